@@ -1,0 +1,13 @@
+# Fills a linked program up to its fixed size, or fails when it has outgrown it.
+file(SIZE "${FILE}" linked)
+math(EXPR left "${SIZE} - ${linked}")
+if(left LESS 0)
+  math(EXPR over "0 - ${left}")
+  file(REMOVE "${FILE}")
+  message(FATAL_ERROR "${NAME}: linked ${linked} bytes, ${over} bytes over its size of ${SIZE}")
+endif()
+message(STATUS "${NAME}: linked ${linked} bytes, ${left} bytes left of ${SIZE}")
+execute_process(COMMAND truncate -s ${SIZE} "${FILE}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NAME}: could not fill the file up to ${SIZE} bytes")
+endif()

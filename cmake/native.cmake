@@ -1,0 +1,57 @@
+# Native part: the Windows programs as a cross-compiled sub-build, then the authoring tool,
+# the tests and the benchmarks.
+include(ExternalProject)
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+
+set(QV_WIN_DIR ${CMAKE_BINARY_DIR}/win)
+set(QV_SETUP_EXE ${QV_WIN_DIR}/setup.exe)
+set(QV_UNINSTALL_EXE ${QV_WIN_DIR}/Uninstall.exe)
+
+ExternalProject_Add(windows_programs
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${QV_WIN_DIR}
+  CMAKE_GENERATOR Ninja
+  CMAKE_ARGS --toolchain ${CMAKE_SOURCE_DIR}/cmake/i686-w64-mingw32.cmake
+             -DCMAKE_BUILD_TYPE=Release
+  BUILD_ALWAYS ON            # the sub-build tracks its own dependencies
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${QV_SETUP_EXE} ${QV_UNINSTALL_EXE}
+  USES_TERMINAL_BUILD ON)
+
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# Sources shared verbatim with the stub: every stub source that makes no system call (it
+# includes neither windows.h nor setup/shared.h) is compiled for the host too, so the tool and the tests run
+# exactly the code that ships.
+file(GLOB QV_STUB_CANDIDATES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/setup/*/*.cpp ${CMAKE_SOURCE_DIR}/common/*.cpp)
+set(QV_STUB_PURE "")
+foreach(f ${QV_STUB_CANDIDATES})
+  file(STRINGS ${f} uses_windows REGEX "#include (<windows.h>|\"setup/shared.h\")")
+  if(NOT uses_windows AND NOT f MATCHES "/common/rt.cpp$")
+    list(APPEND QV_STUB_PURE ${f})
+  endif()
+endforeach()
+add_library(qv_stub_shared STATIC ${QV_STUB_PURE})
+target_include_directories(qv_stub_shared PUBLIC ${CMAKE_SOURCE_DIR})
+
+# The same sources again under AddressSanitizer and UndefinedBehaviorSanitizer, for the
+# tests that feed them malformed input.
+set(QV_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+add_library(qv_stub_shared_asan STATIC ${QV_STUB_PURE})
+target_include_directories(qv_stub_shared_asan PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(qv_stub_shared_asan PUBLIC ${QV_SANITIZE})
+target_link_options(qv_stub_shared_asan PUBLIC ${QV_SANITIZE})
+
+foreach(dir tests/unit tool/lz tool bench tests/wine)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endforeach()

@@ -1,0 +1,100 @@
+# The two Windows programs, cross-compiled without any C runtime.
+
+enable_language(RC)
+
+# Compiler flags, each with its reason:
+set(QV_WIN_CXXFLAGS
+  -Os                                # size is the product: the stub must stay a few KB
+  -std=c++17
+  -ffreestanding                     # no hosted C library behind us
+  -fno-exceptions                    # no unwinder without the runtime; nothing throws
+  -fno-rtti                          # no typeinfo tables
+  -fno-threadsafe-statics            # no __cxa_guard_* calls; one thread anyway
+  -fno-asynchronous-unwind-tables    # no .eh_frame bytes for unwinding we never do
+  -fno-unwind-tables
+  -fno-stack-protector               # no __stack_chk_* from a library we do not link
+  -fno-stack-check
+  -mno-stack-arg-probe               # no __chkstk_ms; frames stay far below one page
+  -mpreferred-stack-boundary=2       # 4-byte stack alignment, as Win32 gives it: no realignment code
+  -ffunction-sections -fdata-sections  # lets --gc-sections drop whatever is unused
+  -fno-ident                         # no .comment with the compiler version
+  -fomit-frame-pointer
+  -Wall -Wextra -Wno-unused-parameter
+)
+
+# Linker flags, each with its reason:
+set(QV_WIN_LDFLAGS
+  -nostdlib                          # no CRT start-up, no msvcrt, no libgcc, no libstdc++
+  -Wl,-e,_entry@0                    # our own entry point: void __stdcall entry(void)
+  -Wl,--subsystem,windows:4.0        # GUI program; subsystem 4.0 so that Windows 95 loads it
+  -Wl,--major-os-version,4 -Wl,--minor-os-version,0
+  -Wl,--disable-dynamicbase          # fixed image base: no .reloc section to carry
+  -Wl,--disable-reloc-section
+   -Wl,--disable-nxcompat             # 9x and NT 4 know no DEP; keep DllCharacteristics 0
+  -Wl,--gc-sections                  # drop unreferenced functions and data
+  -Wl,--file-alignment,512           # the smallest alignment every Windows loader accepts
+  -Wl,--section-alignment,4096
+  -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/tiny.ld  # three sections, headers in 512 bytes
+  -Wl,--no-insert-timestamp          # identical sources give identical bytes
+  -s                                 # no symbols in the shipped file
+)
+
+set(CMAKE_CXX_FLAGS "")
+set(CMAKE_CXX_FLAGS_RELEASE "")
+set(CMAKE_CXX_FLAGS_DEBUG "")
+set(CMAKE_EXE_LINKER_FLAGS "")
+set(CMAKE_CXX_STANDARD_LIBRARIES "")
+set(CMAKE_C_STANDARD_LIBRARIES "")
+# windres: the resource scripts include their files relative to these folders.
+set(CMAKE_RC_FLAGS "-I${CMAKE_SOURCE_DIR} -I${CMAKE_BINARY_DIR} -c 1252")
+
+file(STRINGS ${CMAKE_SOURCE_DIR}/setup/startup/package.h QV_STUB_LINE REGEX "^#define STUB_SIZE ")
+string(REGEX REPLACE "^#define STUB_SIZE ([0-9]+).*" "\\1" QV_STUB_SIZE "${QV_STUB_LINE}")
+file(STRINGS ${CMAKE_SOURCE_DIR}/setup/startup/package.h QV_UN_LINE REGEX "^#define UNINSTALLER_SIZE ")
+string(REGEX REPLACE "^#define UNINSTALLER_SIZE ([0-9]+).*" "\\1" QV_UNINSTALLER_SIZE "${QV_UN_LINE}")
+
+set_source_files_properties(${CMAKE_SOURCE_DIR}/common/rt.cpp PROPERTIES
+  COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
+
+function(qv_windows_program target size)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} WIN32 ${P_SOURCES})
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${QV_WIN_CXXFLAGS}>)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_options(${target} PRIVATE ${QV_WIN_LDFLAGS})
+  target_link_libraries(${target} PRIVATE ${P_LIBS})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  # The file must be exactly `size` bytes: fill the linked program up to it, or fail with
+  # the number of bytes it is over.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}> -DSIZE=${size} -DNAME=${target}
+            -P ${CMAKE_SOURCE_DIR}/cmake/fit.cmake
+    VERBATIM)
+endfunction()
+
+file(GLOB QV_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/common/*.cpp)
+file(GLOB QV_UNINSTALL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/uninstall/*.cpp)
+file(GLOB QV_SETUP_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/setup/startup/*.cpp
+  ${CMAKE_SOURCE_DIR}/setup/wizard/*.cpp
+  ${CMAKE_SOURCE_DIR}/setup/install/*.cpp)
+
+qv_windows_program(Uninstall ${QV_UNINSTALLER_SIZE}
+  SOURCES ${QV_UNINSTALL_SOURCES} ${QV_COMMON_SOURCES} ${CMAKE_SOURCE_DIR}/uninstall/uninstall.rc
+  LIBS kernel32 user32 advapi32 comctl32)
+
+qv_windows_program(setup ${QV_STUB_SIZE}
+  SOURCES ${QV_SETUP_SOURCES} ${QV_COMMON_SOURCES} ${CMAKE_SOURCE_DIR}/setup/resources/setup.rc
+  LIBS kernel32 user32 gdi32 advapi32 shell32 ole32 comctl32)
+# setup carries the finished Uninstall.exe as its resource "FILE" 1.
+add_dependencies(setup Uninstall)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/setup/resources/setup.rc PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/Uninstall.exe;${CMAKE_SOURCE_DIR}/setup/resources/dialog.rc;${CMAKE_SOURCE_DIR}/setup/resources/setup.ico;${CMAKE_SOURCE_DIR}/common/quorvel.manifest")
+# windres reports no dependencies of its own.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/uninstall/uninstall.rc PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/uninstall/uninstall.ico;${CMAKE_SOURCE_DIR}/common/quorvel.manifest")
+
+# Test-only Windows programs (the GUI driver, fixture DLLs) live with the tests.
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/win/CMakeLists.txt)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tests/win ${CMAKE_BINARY_DIR}/tests)
+endif()
