@@ -1,8 +1,10 @@
-/* Three sections instead of the usual five, so that the PE headers fit in 512 bytes and
- * no section is padded to the file alignment for a few bytes of content:
+/* Four sections instead of the usual eight, so that no section is padded to the file
+ * alignment for a few bytes of content:
  *   .text   code and read-only data
  *   .idata  the import tables (ld fills the import directory only for a section of this
- *           name), then the writable data; the loader writes the IAT, so it is writable
+ *           name), then the initialised writable data; the loader writes the IAT anyway
+ *   .bss    zero-filled data: it takes no bytes in the file (merged into .idata it would
+ *           be written out as zeros, 2 KB in setup, more than the header it costs)
  *   .rsrc   resources (found by name)
  * There are no constructors, exceptions or TLS, so none of their sections are kept. */
 OUTPUT_FORMAT(pei-i386)
@@ -32,6 +34,9 @@ SECTIONS
     KEEP (SORT(*)(.idata$6))
     KEEP (SORT(*)(.idata$7))
     *(.data) *(.data.*) *(SORT(.data$*))
+  }
+  .bss BLOCK(__section_alignment__) :
+  {
     *(.bss) *(.bss.*) *(COMMON)
   }
   .rsrc BLOCK(__section_alignment__) : SUBALIGN(4)

@@ -5,6 +5,7 @@ enable_language(RC)
 # Compiler flags, each with its reason:
 set(QV_WIN_CXXFLAGS
   -Os                                # size is the product: the stub must stay a few KB
+  -flto                              # whole-program: inlines single callers, drops dead code (-1.5 KB)
   -std=c++17
   -ffreestanding                     # no hosted C library behind us
   -fno-exceptions                    # no unwinder without the runtime; nothing throws
@@ -25,6 +26,7 @@ set(QV_WIN_CXXFLAGS
 # Linker flags, each with its reason:
 set(QV_WIN_LDFLAGS
   -nostdlib                          # no CRT start-up, no msvcrt, no libgcc, no libstdc++
+  -Os -flto                          # the link-time optimisation runs here, with the same goal
   -Wl,-e,_entry@0                    # our own entry point: void __stdcall entry(void)
   -Wl,--subsystem,windows:4.0        # GUI program; subsystem 4.0 so that Windows 95 loads it
   -Wl,--major-os-version,4 -Wl,--minor-os-version,0
@@ -54,7 +56,9 @@ file(STRINGS ${CMAKE_SOURCE_DIR}/setup/startup/package.h QV_UN_LINE REGEX "^#def
 string(REGEX REPLACE "^#define UNINSTALLER_SIZE ([0-9]+).*" "\\1" QV_UNINSTALLER_SIZE "${QV_UN_LINE}")
 
 set_source_files_properties(${CMAKE_SOURCE_DIR}/common/rt.cpp PROPERTIES
-  COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
+  COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin;-fno-lto")
+# (-fno-lto: gcc emits calls to memset/memcpy after the link-time optimisation has run, so
+# they must come from an ordinary object, or they would have been dropped as unused.)
 
 function(qv_windows_program target size)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
