@@ -50,7 +50,7 @@ target_include_directories(qv_stub_shared_asan PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(qv_stub_shared_asan PUBLIC ${QV_SANITIZE})
 target_link_options(qv_stub_shared_asan PUBLIC ${QV_SANITIZE})
 
-foreach(dir tests/unit tool/lz tool bench tests/wine)
+foreach(dir tests/unit tests/tools tool/lz tool bench tests/wine)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
   endif()

@@ -1,0 +1,147 @@
+#!/bin/bash
+# A real installation (setup.exe from the authoring tool, through the wizard) removed again
+# by its Uninstall.exe as Windows starts it: afterwards no file, folder, shortcut, group
+# folder, registry value or key of the product is left, and everything that existed before
+# (a value beside the product's in a shared key, a file of the user in the Start Menu and on
+# the desktop) stays. The prefix is compared as a whole, before the installation and after
+# the uninstallation: the only differences are the temporary copy of Uninstall.exe and its
+# deletion scheduled for the next restart.
+set -eu
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/install_lib.bash"
+. "$(dirname "$0")/uninstall_helpers.bash"
+
+in_begin
+product="Quorvel Full"
+proj=$QV_RUN/proj
+mkdir -p "$proj/p/bin/lib" "$proj/p/docs"
+printf 'app\r\n' >"$proj/p/bin/app.exe"
+printf 'core\r\n' >"$proj/p/bin/lib/core.dll"
+printf 'help\r\n' >"$proj/p/docs/Guide.HLP"
+printf 'read me\r\n' >"$proj/p/docs/readme.txt"
+printf 'top\r\n' >"$proj/p/top.txt"
+cat >"$proj/quorvel.toml" <<'EOT'
+[product]
+name = "Quorvel Full"
+title = "Quorvel Full Setup"
+version = "2.0"
+publisher = "Quorvel tests"
+[install]
+folder = "{ProgramFiles}\\Quorvel Full"
+[texts]
+finish = "Done."
+[[files]]
+source = "p"
+[shortcuts]
+group = "Quorvel Full"
+programs = ["bin/app.exe", "docs/readme.txt"]
+startmenu = ["top.txt"]
+desktop = ["bin/app.exe"]
+[[registry]]
+root = "HKLM"
+key = "Software\\Quorvel Full"
+name = "InstallDir"
+string = "<SetupPath>"
+[[registry]]
+root = "HKLM"
+key = "Software\\Quorvel Full"
+name = "Build"
+dword = 7
+[[registry]]
+root = "HKCU"
+key = "Software\\Quorvel Full"
+string = "default of <SetupPath>"
+[[registry]]
+root = "HKCU"
+key = "Software\\Quorvel Full Settings"
+[[registry]]
+root = "HKCU"
+key = "Software\\Quorvel Shared"
+name = "Full"
+string = "added by the product"
+[[registry]]
+root = "HKCR"
+key = ".qvfull"
+string = "QuorvelFull.File"
+EOT
+in_build "$proj" "$QV_RUN/full.exe"
+
+un_prefix
+profile=${UN_TEMP%\\*}
+programs="$profile\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"
+# what was there before: a shared key with a value of its own, files of the user
+un_reg_import <<'EOR'
+[HKEY_CURRENT_USER\Software\Quorvel Shared]
+"Mine"="the user's"
+EOR
+un_files "$programs" 'Mine.lnk'
+un_files "$profile\\Desktop" 'Mine.lnk'
+
+# Keys that Wine rewrites in every session (the display adapter of this X server and the
+# like) say nothing about the product: their prefixes as the registry files spell them.
+noisy='[System\\CurrentControlSet\\Control\\Class\\'
+
+# snapshot <file>: every file and folder under drive_c (files with their sizes) and every
+# registry key and value, without the times the server writes; the server is stopped for it
+# and started again.
+snapshot() {
+    qv_server_stop
+    {
+        (cd "$WINEPREFIX/drive_c" && find . \( -type d -printf 'dir %p\n' \) -o -printf 'file %p %s\n')
+        for hive in system user; do
+            UN_NOISY=$noisy LC_ALL=C awk -v h="$hive" '
+                BEGIN { n = split(ENVIRON["UN_NOISY"], noisy, "|") }
+                /^\[/ {
+                    k = $0; sub(/\][^\]]*$/, "]", k)
+                    skip = 0
+                    for (i = 1; i <= n; i++) if (index(k, noisy[i]) == 1) skip = 1
+                    if (!skip) print h " " k
+                    next
+                }
+                skip || /^#/ || /^$/ || /^WINE REGISTRY/ || /^;;/ { next }
+                { print h " " k " " $0 }' "$WINEPREFIX/$hive.reg"
+        done
+    } | LC_ALL=C sort >"$1"
+    in_server
+}
+snapshot "$QV_RUN/before.txt"
+
+dir='C:\Program Files\Quorvel Full'
+in_install install "$QV_RUN/full.exe" "Quorvel Full Setup" "$dir"
+# the installation is there
+un_present "$dir\\bin\\lib\\core.dll" "$dir\\docs\\Guide.HLP" "$dir\\top.txt" "$programs\\Quorvel Full\\app.lnk" \
+    "$programs\\Quorvel Full\\readme.lnk" "$programs\\..\\top.lnk" "$profile\\Desktop\\app.lnk"
+for key in "HKLM Software\\Quorvel Full" "HKCU Software\\Quorvel Full" "HKCU Software\\Quorvel Full Settings" \
+    "HKCR .qvfull" "HKLM $UN_UNINSTALL_KEY\\$product"; do
+    qv_reg_key ${key%% *} "${key#* }" || qv_die "the installation did not create $key"
+done
+qv_expect_eq "the value added to the shared key" "added by the product" \
+    "$(qv_reg_value HKCU 'Software\Quorvel Shared' Full)"
+uninstall_string=$(qv_reg_value HKLM "$UN_UNINSTALL_KEY\\$product" UninstallString)
+qv_expect_eq "the registered command" "\"$dir\\Uninstall.exe\"" "$uninstall_string"
+in_server
+# Windows Help leaves an index beside a help file once it has been opened
+printf 'index\r\n' >"$(qv_cpath "$dir\\docs")/GUIDE.GID"
+installed_size=$(stat -c %s "$(qv_cpath "$dir\\Uninstall.exe")")
+
+WINEDEBUG=-all,trace+process qv_start uninstall "$dir\\Uninstall.exe"
+rc=0; qv_wait "$QV_PID" 60 || rc=$?
+qv_expect_eq "exit code of the installed copy" 0 "$rc"
+un_child_pid uninstall >/dev/null || qv_die "no temporary copy was started"
+un_confirm_box ask "$product" \; answer Yes
+un_final_box done "$product" \; answer OK \; exitcode-wait
+qv_expect_eq "exit code of the temporary copy" 0 "$(un_exit_code done)"
+
+snapshot "$QV_RUN/after.txt"
+temp_file=$(qv_cpath "$UN_TEMP_COPY")
+temp_esc=${UN_TEMP_COPY//\\/\\\\}
+{
+    cat "$QV_RUN/before.txt"
+    printf 'file ./%s %s\n' "${temp_file#"$WINEPREFIX/drive_c/"}" "$installed_size"
+    printf '%s\n' "system [System\\\\CurrentControlSet\\\\Control\\\\Session Manager] \"PendingFileRenameOperations\"=str(7):\"\\\\??\\\\$temp_esc\\0\\0\""
+} | LC_ALL=C sort >"$QV_RUN/expected.txt"
+if ! diff "$QV_RUN/expected.txt" "$QV_RUN/after.txt" >"$QV_RUN/changes.txt"; then
+    sed 's/^/  /' "$QV_RUN/changes.txt"
+    qv_die "the prefix after the uninstallation differs from the prefix before the installation by more than the temporary copy and its scheduled deletion (< expected, > found)"
+fi
+qv_log "ok: $(wc -l <"$QV_RUN/before.txt") files, folders, keys and values as before; only the temporary copy and its deletion at the next restart were added"
