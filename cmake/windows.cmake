@@ -19,6 +19,7 @@ set(QV_WIN_CXXFLAGS
   -mpreferred-stack-boundary=2       # 4-byte stack alignment, as Win32 gives it: no realignment code
   -ffunction-sections -fdata-sections  # lets --gc-sections drop whatever is unused
   -fno-ident                         # no .comment with the compiler version
+  -malign-data=abi                   # no 32-byte padding of every array of 32 bytes or more
   -fomit-frame-pointer
   -Wall -Wextra -Wno-unused-parameter
 )

@@ -1,0 +1,204 @@
+#!/bin/bash
+# The faults that the installation reports or gets past, through the whole wizard.
+#
+# First run, on a drive T: that is a small tmpfs:
+#   - an install directory on a read-only drive R: cannot be created: an error box owned by
+#     the wizard, the Destination page again, and nothing of it in the log;
+#   - then T:\Faults App: a file in a read-only folder cannot be created: Retry shows the
+#     box again, Cancel skips the file (it is not logged);
+#   - a file that crosses the end of the full disk is written short: Retry with the disk
+#     still full shows the box again; once the tmpfs has grown, Retry writes it whole
+#     (logged once);
+#   - a registry key that can be neither opened nor created (under HKEY_DYN_DATA) gets no
+#     value, neither there nor through the key of the record before it; its C record stays.
+# Second run, with a path box text of 300 characters: the installation takes its first 255
+# as the install directory; the values and the shortcut whose results would not fit in 260
+# bytes are skipped (and not logged), those of exactly 259 bytes are written;
+# "UninstallString" does not fit and is not written.
+set -eu
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/install_lib.bash"
+
+in_begin
+proj=$QV_RUN/proj
+mkdir -p "$proj"
+printf 'small\n' >"$proj/small.txt"
+printf 'locked\n' >"$proj/locked.txt"
+head -c 409600 /dev/urandom >"$proj/big.bin"
+printf 'after\n' >"$proj/after.txt"
+cat >"$proj/quorvel.toml" <<'EOF'
+[product]
+name = "Faults Test"
+add_remove_programs = false
+[install]
+folder = "C:\\Faults"
+[[files]]
+source = "small.txt"
+[[files]]
+source = "locked.txt"
+to = "ro"
+[[files]]
+source = "big.bin"
+[[files]]
+source = "after.txt"
+[[registry]]
+root = "HKCU"
+key = "Software\\Quorvel Faults"
+name = "Stale"
+string = "first"
+[[registry]]
+root = "HKDD"
+key = "Software\\Quorvel Faults"
+name = "Stale"
+string = "second"
+[[registry]]
+root = "HKCU"
+key = "Software\\Quorvel Faults"
+name = "After"
+string = "<SetupPath>"
+EOF
+in_build "$proj" "$QV_RUN/faults.exe"
+
+qv_prefix
+mnt=$QV_RUN/mnt
+in_mount "$mnt/ro" size=64k,ro
+in_mount "$mnt/small" size=256k
+mkdir -p "$mnt/small/Faults App/ro"
+in_mount "$mnt/small/Faults App/ro" size=64k,ro
+in_drive R "$mnt/ro"
+in_drive T "$mnt/small"
+
+title="Faults Test Setup"
+bad='R:\Cannot\App'
+dir='T:\Faults App'
+write_box() { printf '%s' "$IN_CANNOT_WRITE_1$dir\\$1$IN_CANNOT_WRITE_2"; }
+
+qv_start faults "$QV_RUN/faults.exe"
+in_wizard_to_ready to-ready "$title" "$bad"
+qv_driver no-folder wait '#32770' "$title" \; pclick 16 \
+    \; msgbox \; answer OK \; wait '#32770' "$title" \; wait-text 2 "$IN_DEST_TITLE" \
+    \; expect-visible 21 1 \; expect-text 21 "$bad" ||
+    qv_die "no folder box, or no Destination page after it"
+line=$(qv_out no-folder msgbox)
+qv_expect_eq "folder box: caption" "$title" "$(qv_field caption "$line")"
+qv_expect_eq "folder box: text" "$IN_CANNOT_CREATE$bad" "$(qv_field text "$line")"
+qv_expect_eq "folder box: buttons" OK "$(qv_field buttons "$line")"
+qv_expect_eq "folder box: icon" error "$(qv_field icon "$line")"
+[ -z "$(ls -A "$mnt/ro")" ] || qv_die "something was written on the read-only drive"
+
+qv_driver to-ready-2 wait '#32770' "$title" \; settext 21 "$dir" \; expect-enabled 16 1 \; click 16 \
+    \; wait-text 16 Install \; pclick 16 \
+    \; msgbox \; answer Retry \; msgbox \; answer Cancel \
+    \; msgbox \; answer Retry \; msgbox || qv_die "the file boxes did not come as expected"
+mapfile -t boxes < <(grep '^msgbox: ' "$QV_LOG/to-ready-2.out")
+qv_expect_eq "file boxes so far" 4 "${#boxes[@]}"
+for i in 0 1 2 3; do
+    f=ro\\locked.txt
+    ((i >= 2)) && f=big.bin
+    qv_expect_eq "file box $((i + 1)): caption" "$title" "$(qv_field caption "${boxes[i]}")"
+    qv_expect_eq "file box $((i + 1)): text" "$(write_box "$f")" "$(qv_field text "${boxes[i]}")"
+    qv_expect_eq "file box $((i + 1)): buttons" "Retry,Cancel" "$(qv_field buttons "${boxes[i]}")"
+    qv_expect_eq "file box $((i + 1)): icon" error "$(qv_field icon "${boxes[i]}")"
+done
+size=$(stat -c %s "$mnt/small/Faults App/big.bin")
+((size < 409600)) || qv_die "big.bin is whole ($size bytes) on the full disk"
+qv_log "ok: big.bin holds $size bytes on the full disk"
+
+# Room on the disk, then Retry.
+mount -o remount,size=2m "$mnt/small" || qv_die "could not grow the tmpfs"
+in_finish faults "$title" msgbox \; answer Retry
+rc=0; qv_wait "$QV_PID" || rc=$?
+qv_expect_eq "exit code of setup" 0 "$rc"
+in_same "small.txt" "$proj/small.txt" "$mnt/small/Faults App/small.txt"
+in_same "big.bin, written again" "$proj/big.bin" "$mnt/small/Faults App/big.bin"
+in_same "after.txt" "$proj/after.txt" "$mnt/small/Faults App/after.txt"
+[ ! -e "$mnt/small/Faults App/ro/locked.txt" ] || qv_die "ro\\locked.txt exists"
+
+HKCU=0x80000001 HKDD=0x80000006
+log=$QV_RUN/expected.log
+in_log_new "$log"
+in_log_str "$log" "Faults Test" "$dir" small.txt big.bin after.txt
+in_log_end "$log"; in_log_end "$log"; in_log_end "$log"
+in_log_reg "$log" C $HKCU 'Software\Quorvel Faults' Stale
+in_log_reg "$log" C $HKDD 'Software\Quorvel Faults' Stale
+in_log_reg "$log" O $HKCU 'Software\Quorvel Faults' After
+in_log_end "$log"
+in_uninstaller "faults" "$dir" "$log"
+qv_expect_eq "HKCU value of the record before the key that failed" first \
+    "$(qv_reg_value HKCU 'Software\Quorvel Faults' Stale)"
+qv_expect_eq "HKCU value after it" "$dir" "$(qv_reg_value HKCU 'Software\Quorvel Faults' After)"
+qv_expect_eq "values in HKCU\\Software\\Quorvel Faults" 2 "$(qv_reg_list HKCU 'Software\Quorvel Faults' | wc -l)"
+! grep -a -q '"second"' "$WINEPREFIX"/*.reg || qv_die "the value of the key that failed was written somewhere"
+
+# ---- second run: a path box text of 300 characters ----
+printf 'long\n' >"$proj/f"
+mkdir -p "$proj/long"
+cat >"$proj/long/quorvel.toml" <<'EOF'
+[product]
+name = "Faults Long"
+add_remove_programs = false
+[install]
+folder = "C:\\L"
+[[files]]
+source = "../f"
+[shortcuts]
+desktop = ["f"]
+startmenu = ["f"]
+[[registry]]
+root = "HKCU"
+key = "Software\\Quorvel Long"
+name = "Fits"
+string = "<SetupPath>\\abc"
+[[registry]]
+root = "HKCU"
+key = "Software\\Quorvel Long"
+name = "Too long"
+string = "<SetupPath>\\abcd"
+[[registry]]
+root = "HKCU"
+key = "Software\\Quorvel Long"
+name = "<SetupPath>\\abcd"
+string = "the name is too long"
+[[registry]]
+root = "HKCU"
+key = "Software\\Quorvel Long"
+name = "<SetupPath>\\abc"
+string = "the name fits"
+EOF
+in_build "$proj/long" "$QV_RUN/long-built.exe"
+# The Start Menu shortcut points at a target whose full path would not fit.
+in_repack "$QV_RUN/long-built.exe" "$QV_RUN/long.exe" 's/\x4Df\x00/\x4Dab\\cd\x00/'
+in_server
+typed='C:'
+while ((${#typed} < 203)); do typed="$typed\\0123456789abcdefghijklmnopqrstuvwxyzABCD"; done
+typed="$typed\\$(head -c 60 /dev/zero | tr '\0' x)\\and\\what\\comes\\after\\the\\cut\\does\\not\\count"
+long=${typed:0:255}
+((${#typed} > 280)) || qv_die "the typed path is too short: ${#typed}"
+qv_expect_eq "the install directory ends in a folder name" x "${long: -1}"
+in_install long "$QV_RUN/long.exe" "Faults Long Setup" "$typed"
+in_same "f in the install directory cut to 255 characters" "$proj/f" "$(qv_cpath "$long\\f")"
+user=$(ls "$WINEPREFIX/drive_c/users" | grep -v -x -i public | head -1)
+desk="C:\\users\\$user\\Desktop"
+start="C:\\users\\$user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu"
+in_log_new "$log"
+in_log_str "$log" "Faults Long" "$long" f
+in_log_end "$log"; in_log_end "$log"
+in_log_str "$log" "$desk\\f.lnk"
+in_log_end "$log"
+in_log_reg "$log" C $HKCU 'Software\Quorvel Long' Fits
+in_log_reg "$log" O $HKCU 'Software\Quorvel Long'
+in_log_reg "$log" O $HKCU 'Software\Quorvel Long'
+in_log_reg "$log" O $HKCU 'Software\Quorvel Long' "$long\\abc"
+in_log_end "$log"
+in_uninstaller "long install directory" "$long" "$log"
+qv_expect_eq "a value of 259 bytes" "$long\\abc" "$(qv_reg_value HKCU 'Software\Quorvel Long' Fits)"
+qv_expect_eq "a name of 259 bytes" "the name fits" "$(qv_reg_value HKCU 'Software\Quorvel Long' "$long\\abc")"
+qv_expect_eq "values written (the two that would not fit are not)" 2 \
+    "$(qv_reg_list HKCU 'Software\Quorvel Long' | wc -l)"
+in_links long-links "$desk\\f.lnk"
+in_expect_link long-links 1 "$desk\\f.lnk" "$long\\f"
+[ ! -e "$(qv_cpath "$start\\cd.lnk")" ] || qv_die "the shortcut whose target would not fit was written"
+u="$IN_UNINSTALL_KEY\\Faults Long"
+qv_expect_eq "DisplayName" "Faults Long" "$(qv_reg_value HKLM "$u" DisplayName)"
+qv_reg_value HKLM "$u" UninstallString >/dev/null && qv_die "an UninstallString that does not fit was written"
+qv_log "ok: no UninstallString: \"$long\\Uninstall.exe\" does not fit"
