@@ -38,7 +38,7 @@
 /* Byte size of setup.exe as shipped; the package starts here. A multiple of 512 (the
  * file alignment). The build fills the linked stub up to this size and fails if the stub
  * has grown past it. */
-#define STUB_SIZE 20480
+#define STUB_SIZE 32768
 
 /* Byte size of Uninstall.exe; the uninstall log starts at this offset of the installed
  * copy, and setup copies exactly this many bytes of its embedded uninstaller. */
@@ -54,6 +54,14 @@
 
 /* All paths are built in buffers of this size. */
 #define PATH_BUFFER 260
+
+/* The longest install directory: the installation reads at most this many characters
+ * from the path box. */
+#define INSTALL_DIR_MAX 255
+
+/* The longest product name that the tool packages: setup and the uninstaller format it
+ * into texts and key paths of fixed buffers. */
+#define PRODUCT_NAME_MAX 138
 
 /* Bitmap blocks: u32 length, then (when length != 0) a setting byte and the BMP file. */
 #define BLOCK_LENGTH_SIZE 4

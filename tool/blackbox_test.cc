@@ -1,0 +1,313 @@
+// The built tool run as a user runs it, on real outputs: the demo product, a signed copy,
+// crafted packages, an installed Uninstall.exe with its log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "common/uninstall_log.h"
+#include "setup/startup/package.h"
+#include "tool/container.h"
+#include "tool/sha256.h"
+#include "tool/test_support.h"
+#include "lz.h"
+
+namespace fs = std::filesystem;
+
+namespace quorvel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::run;
+using test::TempDir;
+
+const std::string kTool = QV_TOOL_EXE;
+
+std::string q(const fs::path &p) { return "'" + p.string() + "'"; }
+
+std::string build_demo(const fs::path &out, const std::string &extra = "")
+{
+    std::string stdout_text, err;
+    int code = run(kTool + " build " + q(QV_DEMO_PROJECT) + " -o " + q(out) + " " + extra, &stdout_text, &err);
+    EXPECT_EQ(code, 0) << err;
+    return stdout_text;
+}
+
+std::string summary_sha(const std::string &summary)
+{
+    std::size_t at = summary.find("sha256   ");
+    return at == std::string::npos ? "" : summary.substr(at + 9, 64);
+}
+
+TEST(BlackBox, TwoBuildsOfTheDemoAreIdentical)
+{
+    TempDir dir;
+    std::string a = build_demo(dir / "a.exe"), b = build_demo(dir / "b.exe");
+    ASSERT_EQ(summary_sha(a).size(), 64u) << a;
+    EXPECT_EQ(summary_sha(a), summary_sha(b));
+    Bytes fa = test::read_bytes(dir / "a.exe");
+    EXPECT_EQ(fa, test::read_bytes(dir / "b.exe"));
+    EXPECT_EQ(sha256_hex(fa), summary_sha(a));
+    EXPECT_NE(a.find("  files    7\n"), std::string::npos) << a;
+    EXPECT_EQ(fa.size() % 8, 0u);
+}
+
+TEST(BlackBox, VerifyAcceptsTheDemoAndNamesDamage)
+{
+    TempDir dir;
+    build_demo(dir / "d.exe");
+    std::string out, err;
+    EXPECT_EQ(run(kTool + " verify " + q(dir / "d.exe"), &out, &err), 0) << err;
+    EXPECT_NE(out.find(": ok (CRC-32 "), std::string::npos) << out;
+
+    Bytes bytes = test::read_bytes(dir / "d.exe");
+    bytes[bytes.size() / 2 + STUB_SIZE / 2] ^= 0x10;
+    test::write_bytes(dir / "bad.exe", bytes);
+    EXPECT_EQ(run(kTool + " verify " + q(dir / "bad.exe"), &out, &err), 1);
+    EXPECT_NE(err.find("CRC-32 mismatch (stored "), std::string::npos) << err;
+
+    test::write_bytes(dir / "short.exe", Bytes(bytes.begin(), bytes.begin() + STUB_SIZE));
+    EXPECT_EQ(run(kTool + " verify " + q(dir / "short.exe"), &out, &err), 1);
+    EXPECT_NE(err.find("too short to hold a package"), std::string::npos) << err;
+}
+
+TEST(BlackBox, InspectShowsEverySection)
+{
+    TempDir dir;
+    build_demo(dir / "d.exe");
+    std::string out, err;
+    ASSERT_EQ(run(kTool + " inspect " + q(dir / "d.exe"), &out, &err), 0) << err;
+    for (const char *want : {"  splash        240 x 135, ", "  banner        492 x 60, ", "right (x 0)",
+                             "  product       \"Quorvel Demo\"", "  folder        \"{ProgramFiles}\\Quorvel Demo\"",
+                             "  systems       all", "files (7, ", "  docs\\guide\\first-steps.txt\n",
+                             "shortcuts (7)\n  group        Quorvel Demo\n  programs     bin\\demo.cmd\n",
+                             "  HKLM\\Software\\Quorvel Demo  \"InstallDir\" = \"<SetupPath>\"\n",
+                             "  HKCU\\Software\\Classes\\.qvdemo  (key only)\n",
+                             "\"EstimatedSize\" = dword ", "  restart       no (flag 0)\n"})
+        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+    ASSERT_EQ(run(kTool + " inspect --json " + q(dir / "d.exe"), &out, &err), 0) << err;
+    for (const char *want : {"\"product\": \"Quorvel Demo\"", "\"path\": \"docs\\\\manual.txt\"",
+                             "\"kind\": \"quicklaunch\"", "\"type\": \"key only\"", "\"restart\": false"})
+        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+    EXPECT_EQ(out.front(), '{');
+}
+
+TEST(BlackBox, ExtractWritesThePackagedFiles)
+{
+    TempDir dir;
+    build_demo(dir / "d.exe");
+    std::string out, err;
+    ASSERT_EQ(run(kTool + " extract " + q(dir / "d.exe") + " -d " + q(dir / "x"), &out, &err), 0) << err;
+    std::size_t n = 0;
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(fs::path(QV_DEMO_SRC) / "payload")) {
+        if (!e.is_regular_file())
+            continue;
+        fs::path rel = e.path().lexically_relative(fs::path(QV_DEMO_SRC) / "payload");
+        EXPECT_EQ(test::read_bytes(dir / "x" / rel), test::read_bytes(e.path())) << rel;
+        n++;
+    }
+    EXPECT_EQ(test::read_bytes(dir / "x/docs/licence.txt"), test::read_bytes(fs::path(QV_DEMO_SRC) / "licence.txt"));
+    EXPECT_EQ(n + 1, 7u);
+}
+
+// A package whose file record tries to leave the target folder.
+Bytes setup_with_path(const std::string &path)
+{
+    Bytes b(8, 0);
+    b.push_back(1);
+    b.insert(b.end(), 12, 0);
+    for (const std::string &s : {std::string("T"), std::string("P"), std::string(), std::string(),
+                                 std::string("\x41" "C:\\P"), std::string("ok.txt")}) {
+        b.insert(b.end(), s.begin(), s.end());
+        b.push_back(0);
+    }
+    Bytes rest = {2, 0, 0, 0, 'o', 'k'};
+    b.insert(b.end(), rest.begin(), rest.end());
+    b.insert(b.end(), path.begin(), path.end());
+    b.push_back(0);
+    Bytes tail = {1, 0, 0, 0, 'x', 0, 0, 'O', 'K', 0, 0};
+    b.insert(b.end(), tail.begin(), tail.end());
+    return make_setup(test::fake_stub(), (std::uint32_t)b.size(), lz::compress(b.data(), b.size()));
+}
+
+TEST(BlackBox, ExtractRefusesPathsThatLeaveTheFolder)
+{
+    for (const char *path : {"..\\evil.txt", "sub\\..\\..\\evil.txt", "\\evil.txt", "C:\\evil.txt", "a\\\\b"}) {
+        SCOPED_TRACE(path);
+        TempDir dir;
+        test::write_bytes(dir / "s.exe", setup_with_path(path));
+        std::string out, err;
+        EXPECT_EQ(run(kTool + " extract " + q(dir / "s.exe") + " -d " + q(dir / "x/y"), &out, &err), 1);
+        EXPECT_NE(err.find("nothing was written"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir / "x/y/ok.txt"));
+        EXPECT_FALSE(fs::exists(dir / "x/evil.txt"));
+        EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+    }
+    // A link inside the target folder is not followed out of it.
+    TempDir dir;
+    test::write_bytes(dir / "s.exe", setup_with_path("sub\\f.txt"));
+    fs::create_directories(dir / "x");
+    fs::create_directories(dir / "outside");
+    fs::create_directory_symlink(dir / "outside", dir / "x/sub");
+    std::string out, err;
+    EXPECT_EQ(run(kTool + " extract " + q(dir / "s.exe") + " -d " + q(dir / "x"), &out, &err), 1);
+    EXPECT_FALSE(fs::exists(dir / "outside/f.txt"));
+}
+
+TEST(BlackBox, LogPrintsWhatTheUninstallerRemoves)
+{
+    Bytes uninstaller = test::read_bytes(QV_UNINSTALL_EXE);
+    ASSERT_GE(uninstaller.size(), (std::size_t)UNINSTALLER_SIZE);
+    uninstaller.resize(UNINSTALLER_SIZE);
+    Bytes buffer(4096);
+    LogWriter w;
+    log_writer_init(&w, buffer.data(), (unsigned)buffer.size());
+    ASSERT_TRUE(log_append_string(&w, "Quorvel Demo"));
+    ASSERT_TRUE(log_append_string(&w, "C:\\Program Files\\Quorvel Demo"));
+    ASSERT_TRUE(log_append_string(&w, "bin\\demo.cmd"));
+    ASSERT_TRUE(log_append_string(&w, "readme.txt"));
+    ASSERT_TRUE(log_close_list(&w));
+    ASSERT_TRUE(log_append_string(&w, "C:\\Start\\Programs\\Quorvel Demo"));
+    ASSERT_TRUE(log_append_string(&w, "C:\\Start\\Programs\\Quorvel Demo\\demo.lnk"));
+    ASSERT_TRUE(log_close_list(&w));
+    ASSERT_TRUE(log_begin_registry(&w, LOG_KEY_CREATED, 0x80000002u, "Software\\Quorvel Demo"));
+    ASSERT_TRUE(log_append_value_name(&w, "InstallDir"));
+    ASSERT_TRUE(log_end_registry(&w));
+    ASSERT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000001u, "Software\\Quorvel Demo"));
+    ASSERT_TRUE(log_append_default_marker(&w));
+    ASSERT_TRUE(log_end_registry(&w));
+    ASSERT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000002u, "Software\\Other"));
+    ASSERT_TRUE(log_end_registry(&w));
+    ASSERT_TRUE(log_finish(&w));
+    Bytes file = uninstaller;
+    file.insert(file.end(), buffer.begin(), buffer.begin() + w.cursor);
+    TempDir dir;
+    test::write_bytes(dir / "Uninstall.exe", file);
+    std::string out, err;
+    ASSERT_EQ(run(kTool + " log " + q(dir / "Uninstall.exe"), &out, &err), 0) << err;
+    EXPECT_EQ(out,
+              "product        Quorvel Demo\n"
+              "install dir    C:\\Program Files\\Quorvel Demo\n"
+              "files (2), relative to the install directory, with their folders when empty:\n"
+              "  bin\\demo.cmd\n"
+              "  readme.txt\n"
+              "then Uninstall.exe and the install directory when empty\n"
+              "shortcuts (1):\n"
+              "  C:\\Start\\Programs\\Quorvel Demo\\demo.lnk\n"
+              "group folder   C:\\Start\\Programs\\Quorvel Demo (when empty)\n"
+              "registry (3):\n"
+              "  HKLM\\Software\\Quorvel Demo: value \"InstallDir\", then the key (setup created it)\n"
+              "  HKCU\\Software\\Quorvel Demo: the default value\n"
+              "  HKLM\\Software\\Other: nothing (the key existed before)\n"
+              "uninstall key  HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel Demo\n");
+    ASSERT_EQ(run(kTool + " log --json " + q(dir / "Uninstall.exe"), &out, &err), 0) << err;
+    EXPECT_NE(out.find("\"disposition\": \"created\""), std::string::npos) << out;
+
+    // Cut inside its lists, the log is refused at every length.
+    for (std::size_t cut = UNINSTALLER_SIZE; cut < file.size(); cut += 7) {
+        test::write_bytes(dir / "cut.exe", Bytes(file.begin(), file.begin() + (long)cut));
+        EXPECT_EQ(run(kTool + " log " + q(dir / "cut.exe"), &out, &err), 1) << cut;
+    }
+    test::write_bytes(dir / "plain.exe", uninstaller);
+    EXPECT_EQ(run(kTool + " log " + q(dir / "plain.exe"), &out, &err), 1);
+    EXPECT_EQ(err, "quorvel: " + (dir / "plain.exe").string() + ": it is 8704 bytes long and holds no uninstall log "
+                   "(the log starts at byte 8704)\n");
+}
+
+TEST(BlackBox, ASignedSetupStillReads)
+{
+    if (std::string(QV_OSSLSIGNCODE).empty() || std::string(QV_OPENSSL).empty() ||
+        std::string(QV_OSSLSIGNCODE).find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "osslsigncode or openssl is missing (make deps installs them)";
+    TempDir dir;
+    build_demo(dir / "d.exe");
+    std::string out, err;
+    ASSERT_EQ(run(std::string(QV_OPENSSL) + " req -x509 -newkey rsa:2048 -nodes -subj /CN=quorvel-test -days 2 -keyout " +
+                      q(dir / "key.pem") + " -out " + q(dir / "cert.pem"),
+                  &out, &err),
+              0)
+        << err;
+    ASSERT_EQ(run(std::string(QV_OSSLSIGNCODE) + " sign -certs " + q(dir / "cert.pem") + " -key " + q(dir / "key.pem") +
+                      " -in " + q(dir / "d.exe") + " -out " + q(dir / "signed.exe"),
+                  &out, &err),
+              0)
+        << err;
+    Bytes plain = test::read_bytes(dir / "d.exe"), signed_file = test::read_bytes(dir / "signed.exe");
+    ASSERT_GT(signed_file.size(), plain.size());
+    // The package bytes are untouched: signing added no padding in front of its table.
+    EXPECT_TRUE(std::equal(plain.begin() + STUB_SIZE, plain.end(), signed_file.begin() + STUB_SIZE));
+    EXPECT_EQ(run(kTool + " verify " + q(dir / "signed.exe"), &out, &err), 0) << err;
+    EXPECT_NE(out.find(", signed)"), std::string::npos) << out;
+    ASSERT_EQ(run(kTool + " inspect " + q(dir / "signed.exe"), &out, &err), 0) << err;
+    EXPECT_NE(out.find("(signed: certificate table of "), std::string::npos) << out;
+    EXPECT_EQ(run(kTool + " extract " + q(dir / "signed.exe") + " -d " + q(dir / "x"), &out, &err), 0) << err;
+}
+
+TEST(BlackBox, StubOption)
+{
+    TempDir dir;
+    test::write_bytes(dir / "small.exe", Bytes(1000, 'M'));
+    std::string out, err;
+    EXPECT_EQ(run(kTool + " build " + q(QV_DEMO_PROJECT) + " -o " + q(dir / "o.exe") + " --stub " + q(dir / "small.exe"),
+                  &out, &err),
+              1);
+    EXPECT_EQ(err, "quorvel: " + (dir / "small.exe").string() + " is 1000 bytes long; the package format needs a setup "
+                   "program of exactly " + std::to_string(STUB_SIZE) + " bytes: use the build/win/setup.exe of this version\n");
+    EXPECT_FALSE(fs::exists(dir / "o.exe"));
+    test::write_bytes(dir / "fake.exe", test::fake_stub());
+    EXPECT_EQ(run(kTool + " build " + q(QV_DEMO_PROJECT) + " -o " + q(dir / "o.exe") + " -1 --stub " + q(dir / "fake.exe"),
+                  &out, &err),
+              0)
+        << err;
+    Bytes o = test::read_bytes(dir / "o.exe");
+    EXPECT_EQ(Bytes(o.begin(), o.begin() + STUB_SIZE), test::fake_stub());
+    EXPECT_EQ(run(kTool + " verify " + q(dir / "o.exe"), &out, &err), 0) << err;
+}
+
+TEST(BlackBox, AFailedBuildWritesNothing)
+{
+    TempDir dir;
+    test::write_file(dir / "p.toml", "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n[[files]]\nsource = \"x\"\n");
+    std::string out, err;
+    EXPECT_EQ(run(kTool + " build " + q(dir / "p.toml") + " -o " + q(dir / "o.exe"), &out, &err), 1);
+    EXPECT_EQ(err, "error: " + (dir / "p.toml").string() + ":6: files[1].source: " + (dir / "x").string() +
+                       " does not exist; check the path (it is relative to the folder of " + (dir / "p.toml").string() +
+                       ")\nquorvel: " + (dir / "o.exe").string() + " was not written\n");
+    EXPECT_FALSE(fs::exists(dir / "o.exe"));
+}
+
+TEST(BlackBox, StreamCompressAndDecompress)
+{
+    TempDir dir;
+    std::mt19937 rng(7);
+    Bytes data(300000);
+    for (std::size_t i = 0; i < data.size(); i++)
+        data[i] = i > 1000 && rng() % 4 ? data[i - 1000] : (std::uint8_t)rng();
+    test::write_bytes(dir / "in", data);
+    std::string out, err;
+    ASSERT_EQ(run(kTool + " stream compress -5 " + q(dir / "in") + " " + q(dir / "s"), &out, &err), 0) << err;
+    ASSERT_EQ(run(kTool + " stream decompress " + q(dir / "s") + " " + q(dir / "o1"), &out, &err), 0) << err;
+    EXPECT_EQ(test::read_bytes(dir / "o1"), data);
+    ASSERT_EQ(run(kTool + " stream decompress --size 300000 " + q(dir / "s") + " " + q(dir / "o2"), &out, &err), 0)
+        << err;
+    EXPECT_EQ(test::read_bytes(dir / "o2"), data);
+    EXPECT_EQ(run(kTool + " stream decompress --size 299999 " + q(dir / "s") + " " + q(dir / "o3"), &out, &err), 1);
+    EXPECT_FALSE(fs::exists(dir / "o3"));
+    Bytes s = test::read_bytes(dir / "s");
+    test::write_bytes(dir / "cut", Bytes(s.begin(), s.begin() + (long)s.size() / 2));
+    EXPECT_EQ(run(kTool + " stream decompress " + q(dir / "cut") + " " + q(dir / "o4"), &out, &err), 1);
+    EXPECT_NE(err.find("the stream is damaged"), std::string::npos) << err;
+}
+
+TEST(BlackBox, TheDemoPicturesAreWhatTheProgramDraws)
+{
+    TempDir dir;
+    fs::create_directories(dir / "payload");
+    std::string out, err;
+    ASSERT_EQ(run(std::string(QV_DRAW_DEMO) + " " + q(dir.path()), &out, &err), 0) << err;
+    for (const char *f : {"splash.bmp", "banner.bmp", "payload/demo.ico"})
+        EXPECT_EQ(test::read_bytes(dir / f), test::read_bytes(fs::path(QV_DEMO_SRC) / f)) << f;
+}
+
+}  // namespace
+}  // namespace quorvel

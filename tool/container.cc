@@ -1,0 +1,174 @@
+#include "tool/container.h"
+
+#include "setup/install/script.h"
+#include "setup/startup/crc32.h"
+#include "setup/startup/header.h"
+#include "setup/startup/package.h"
+#include "setup/startup/unpack.h"
+#include "tool/limits.h"
+
+namespace quorvel {
+namespace {
+
+std::uint32_t le32(const std::vector<std::uint8_t> &b, std::size_t at) { return package_read_u32(&b[at]); }
+std::uint32_t le16(const std::vector<std::uint8_t> &b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+
+void put32(std::uint8_t *p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = (std::uint8_t)(v >> (8 * i));
+}
+
+// PE header fields used here.
+constexpr std::size_t kLfanewOffset = 0x3C;
+constexpr std::size_t kCoffSize = 20;
+constexpr std::uint32_t kPe32Magic = 0x10B, kPe32PlusMagic = 0x20B;
+constexpr unsigned kSecurityDirectory = 4;
+
+// The CRC-32 over a package of any size; the stub's function takes an unsigned length.
+std::uint32_t crc_of(const std::uint8_t *data, std::size_t size) { return package_crc32(data, (unsigned)size); }
+
+}  // namespace
+
+std::vector<std::uint8_t> make_setup(const std::vector<std::uint8_t> &stub, std::uint32_t unpacked_size,
+                                     const std::vector<std::uint8_t> &stream)
+{
+    std::vector<std::uint8_t> out = stub;
+    std::size_t package = out.size();
+    out.resize(package + PACKAGE_HEAD_SIZE);
+    out.insert(out.end(), stream.begin(), stream.end());
+    while (out.size() % 8)
+        out.push_back(0);
+    put32(&out[package + PACKAGE_UNPACKED_OFFSET], unpacked_size);
+    put32(&out[package + PACKAGE_CRC_OFFSET],
+          crc_of(&out[package + PACKAGE_UNPACKED_OFFSET], out.size() - package - PACKAGE_UNPACKED_OFFSET));
+    return out;
+}
+
+bool locate_package(const std::vector<std::uint8_t> &file, PackageSpan *span, std::string *why)
+{
+    *span = PackageSpan();
+    if (file.size() < STUB_SIZE + PACKAGE_HEAD_SIZE + 1) {
+        *why = "it is " + std::to_string(file.size()) + " bytes long, too short to hold a package behind the " +
+               std::to_string(STUB_SIZE) + "-byte setup program";
+        return false;
+    }
+    if (file[0] != 'M' || file[1] != 'Z') {
+        *why = "it is not a Windows program (no MZ header)";
+        return false;
+    }
+    std::size_t end = file.size();
+    std::size_t pe = le32(file, kLfanewOffset);
+    if (pe + 4 + kCoffSize + 2 <= STUB_SIZE && le32(file, pe) == 0x00004550u) {
+        std::size_t opt = pe + 4 + kCoffSize;
+        std::uint32_t magic = le16(file, opt);
+        std::size_t count_at = magic == kPe32PlusMagic ? opt + 108 : opt + 92;
+        std::size_t dirs = count_at + 4;
+        if ((magic == kPe32Magic || magic == kPe32PlusMagic) && dirs + 8 * (kSecurityDirectory + 1) <= STUB_SIZE &&
+            le32(file, count_at) > kSecurityDirectory) {
+            // The Security directory holds a file offset, not an address.
+            std::uint32_t at = le32(file, dirs + 8 * kSecurityDirectory);
+            std::uint32_t size = le32(file, dirs + 8 * kSecurityDirectory + 4);
+            if (at != 0 || size != 0) {
+                if (at < STUB_SIZE + PACKAGE_HEAD_SIZE + 1 || at > file.size() || size > file.size() - at) {
+                    *why = "its certificate table (offset " + std::to_string(at) + ", " + std::to_string(size) +
+                           " bytes) does not lie behind the package inside the file";
+                    return false;
+                }
+                end = at;
+                span->signed_file = true;
+                span->certificate_size = size;
+            }
+        }
+    }
+    span->offset = STUB_SIZE;
+    span->size = end - STUB_SIZE;
+    return true;
+}
+
+bool decode_package(const std::vector<std::uint8_t> &file, Decoded *out, std::string *why)
+{
+    if (!locate_package(file, &out->span, why))
+        return false;
+    const std::uint8_t *pkg = file.data() + out->span.offset;
+    std::size_t size = out->span.size;
+    out->stored_crc = package_read_u32(pkg + PACKAGE_CRC_OFFSET);
+    out->computed_crc = crc_of(pkg + PACKAGE_UNPACKED_OFFSET, size - PACKAGE_UNPACKED_OFFSET);
+    out->unpacked_size = package_read_u32(pkg + PACKAGE_UNPACKED_OFFSET);
+    char crc[64];
+    if (out->stored_crc != out->computed_crc) {
+        snprintf(crc, sizeof crc, "stored %08X, computed %08X", out->stored_crc, out->computed_crc);
+        *why = std::string("CRC-32 mismatch (") + crc + "): the package is damaged";
+        return false;
+    }
+    if (out->unpacked_size == 0 || out->unpacked_size > kMaxImageSize) {
+        *why = "the unpacked size " + std::to_string(out->unpacked_size) + " is " +
+               (out->unpacked_size ? "more than a 32-bit setup can allocate" : "zero");
+        return false;
+    }
+    out->image.assign(out->unpacked_size, 0);
+    std::size_t stream_size = size - PACKAGE_STREAM_OFFSET;
+    int n = unpack(pkg + PACKAGE_STREAM_OFFSET, (unsigned)stream_size, out->image.data(), out->unpacked_size);
+    if (n == UNPACK_DAMAGED) {
+        *why = "the compressed stream is damaged: it breaks the format or decodes to more than the unpacked size " +
+               std::to_string(out->unpacked_size);
+        return false;
+    }
+    if ((std::uint32_t)n != out->unpacked_size) {
+        *why = "the compressed stream decodes to " + std::to_string(n) + " bytes, not the unpacked size " +
+               std::to_string(out->unpacked_size);
+        return false;
+    }
+    return true;
+}
+
+bool check_image(const std::vector<std::uint8_t> &image, std::string *why)
+{
+    HeaderView h;
+    if (!header_locate(image.data(), (unsigned)image.size(), &h)) {
+        *why = "the package header ends before its last field (default folder)";
+        return false;
+    }
+    BitmapView v;
+    if (h.splash.length && !bitmap_read(h.splash.bmp, h.splash.length, &v)) {
+        *why = "the splash bitmap cannot be read: its headers or pixel data lie outside its block";
+        return false;
+    }
+    if (h.banner.length && !bitmap_read(h.banner.bmp, h.banner.length, &v)) {
+        *why = "the banner bitmap cannot be read: its headers or pixel data lie outside its block";
+        return false;
+    }
+    if (!script_check(h.script, image.data() + image.size())) {
+        *why = "the install script is damaged: an empty file section, a record that runs past the end of the image, "
+               "an unknown value type, or no finish text and restart flag";
+        return false;
+    }
+    // script_check reads up to the restart flag; anything behind it would be a sign of a
+    // writer that disagrees with the reader about the layout.
+    ScriptCursor c;
+    script_begin(&c, h.script, image.data() + image.size());
+    FileRecord f;
+    bool last = false;
+    while (!last && script_read_file(&c, &f, &last)) {
+    }
+    ShortcutRecord s;
+    while (script_read_shortcut(&c, &s)) {
+    }
+    RegistryRecord r;
+    while (script_read_registry(&c, &r)) {
+    }
+    const char *finish;
+    unsigned char restart;
+    script_read_finish(&c, &finish, &restart);
+    std::size_t used = (std::size_t)((const std::uint8_t *)finish - image.data());
+    while (used < image.size() && image[used])
+        used++;
+    used += 2;
+    if (used != image.size()) {
+        *why = std::to_string(image.size() - used) + " bytes follow the restart flag at the end of the image";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorvel

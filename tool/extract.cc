@@ -1,0 +1,150 @@
+#include "tool/extract.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "setup/install/script.h"
+#include "setup/startup/header.h"
+#include "tool/container.h"
+#include "tool/text.h"
+#include "tool/win_path.h"
+
+namespace fs = std::filesystem;
+
+namespace quorvel {
+
+bool safe_relative_path(const std::string &record_path, int code_page, fs::path *out, std::string *why)
+{
+    // The parts are cut at the backslash bytes, as setup cuts them.
+    std::vector<std::string> parts;
+    std::string part;
+    for (std::size_t i = 0; i <= record_path.size(); i++) {
+        if (i == record_path.size() || record_path[i] == '\\') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += record_path[i];
+        }
+    }
+    std::string shown = quoted(from_code_page(record_path, code_page));
+    if (record_path.size() >= 2 && record_path[1] == ':') {
+        *why = "the packaged path " + shown + " carries a drive; it would leave the target folder, nothing was written";
+        return false;
+    }
+    fs::path rel;
+    for (const std::string &p : parts) {
+        if (p.empty() || p == "." || p == "..") {
+            *why = "the packaged path " + shown + (p.empty() ? " is absolute or has an empty part" : " holds \"" + p + "\"") +
+                   "; it would leave the target folder, nothing was written";
+            return false;
+        }
+        std::string name = from_code_page(p, code_page);
+        if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
+            *why = "the packaged path " + shown + " holds a name that cannot be a file name here; nothing was written";
+            return false;
+        }
+        rel /= name;
+    }
+    *out = rel;
+    return true;
+}
+
+namespace {
+
+// Creates the folders of `rel` below `dir` one by one, refusing any that is a link, so
+// that nothing is written outside `dir` even when the folder holds links already.
+bool make_parents(const fs::path &dir, const fs::path &rel, std::string *why)
+{
+    fs::path at = dir;
+    fs::path parent = rel.parent_path();
+    for (const fs::path &part : parent) {
+        at /= part;
+        struct stat st;
+        if (lstat(at.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) {
+                *why = at.string() + " exists and is no folder (or is a link); remove it or extract elsewhere";
+                return false;
+            }
+            continue;
+        }
+        if (mkdir(at.c_str(), 0777) != 0) {
+            *why = at.string() + ": cannot create the folder (" + std::strerror(errno) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool write_one(const fs::path &path, const std::uint8_t *data, std::size_t size, std::string *why)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *why = path.string() + ": cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *why = path.string() + ": cannot be written (" + std::strerror(errno) + ")";
+            close(fd);
+            return false;
+        }
+        done += (std::size_t)n;
+    }
+    if (close(fd) != 0) {
+        *why = path.string() + ": cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool extract_package(const std::vector<std::uint8_t> &file, const fs::path &dir, int code_page, std::ostream &out,
+                     std::string *why)
+{
+    Decoded d;
+    if (!decode_package(file, &d, why) || !check_image(d.image, why))
+        return false;
+    HeaderView h;
+    header_locate(d.image.data(), (unsigned)d.image.size(), &h);
+    ScriptCursor c;
+    script_begin(&c, h.script, d.image.data() + d.image.size());
+    struct Item {
+        fs::path rel;
+        const std::uint8_t *data;
+        std::size_t size;
+    };
+    std::vector<Item> items;
+    FileRecord f;
+    bool last = false;
+    while (!last && script_read_file(&c, &f, &last)) {
+        Item it;
+        if (!safe_relative_path(f.path, code_page, &it.rel, why))
+            return false;
+        it.data = f.content;
+        it.size = f.size;
+        items.push_back(it);
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir)) {
+        *why = dir.string() + ": cannot create the folder" + (ec ? " (" + ec.message() + ")" : std::string());
+        return false;
+    }
+    for (const Item &it : items) {
+        if (!make_parents(dir, it.rel, why) || !write_one(dir / it.rel, it.data, it.size, why))
+            return false;
+        out << (dir / it.rel).string() << "\n";
+    }
+    return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,21 @@
+// Whole-file reads and all-or-nothing writes.
+#ifndef QUORVEL_TOOL_FILES_H
+#define QUORVEL_TOOL_FILES_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+bool read_file(const std::filesystem::path &path, std::vector<std::uint8_t> *out, std::string *why);
+
+// Writes into a temporary file beside `path` and renames it over `path` at the end, so
+// that `path` is either the old file or the complete new one, never a part.
+bool write_file_atomic(const std::filesystem::path &path, const std::uint8_t *data, std::size_t size,
+                       bool executable, std::string *why);
+
+}  // namespace quorvel
+
+#endif
