@@ -1,0 +1,97 @@
+#include "lz.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include <thread>
+
+#include "greedy.h"
+#include "pipeline.h"
+#include "reduce.h"
+#include "tokens.h"
+
+namespace quorvel::lz {
+namespace {
+
+// Chain depths of the fast levels: each step roughly doubles the time; deeper chains
+// cost more time than the optimal levels for less gain.
+constexpr unsigned kChainDepth[] = {0, 8, 16, 32, 64};
+constexpr int kMaxGreedyLevel = 4;
+
+// The optimal levels. Arrivals beyond 16 per position stop paying on the corpus (under
+// 0.01 %); the first pass that hands distances back gains about 0.9 % and doubles the
+// parse time; a shorter nice length trades a little size on images for speed.
+struct OptimalLevel {
+    unsigned arrivals;
+    std::uint32_t nice_length;
+    bool hand_back;
+};
+constexpr OptimalLevel kOptimalLevels[] = {
+    {2, 128, false},   // 5
+    {4, 256, false},   // 6
+    {8, 256, true},    // 7
+    {12, 512, true},   // 8
+    {16, 1024, true},  // 9
+};
+constexpr int kMinOptimalLevel = 5;
+
+PipelineParams optimal_params(int level, unsigned threads)
+{
+    const OptimalLevel &l = kOptimalLevels[level - kMinOptimalLevel];
+    PipelineParams p;
+    p.parse = {l.arrivals, l.nice_length, l.hand_back};
+    // The longest matches come first; a position rarely has more, and each costs an
+    // offer per length it adds.
+    p.max_matches = 64;
+    p.chunk_size = std::size_t{64} << 10;  // larger chunks gain under 0.01 % and parallelise worse
+    // Windows of the match finder: the first 16 MiB in one, then blocks of 8 MiB, each
+    // with the 8 MiB before it as history. That keeps a finder near 300 MiB for any input
+    // and loses nothing measurable on installers, whose files rarely repeat each other
+    // from further away.
+    p.window_size = std::size_t{16} << 20;
+    p.history_size = std::size_t{8} << 20;
+    p.threads = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    return p;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> compress(const std::uint8_t *data, std::size_t size,
+                                   const Options &options)
+{
+    if (size == 0)
+        throw std::invalid_argument("lz: nothing to compress (the stream carries at least one byte)");
+    if (size > kMaxInputSize)
+        throw std::length_error("lz: input of " + std::to_string(size) +
+                                " bytes is larger than the decoder can report");
+    if (options.level < 1 || options.level > 9)
+        throw std::invalid_argument("lz: level " + std::to_string(options.level) +
+                                    " is outside 1..9");
+    auto progress = [&](std::size_t done) {
+        if (options.progress)
+            options.progress(done, size);
+    };
+    std::vector<std::uint8_t> out;
+    if (options.level <= kMaxGreedyLevel) {
+        std::vector<Token> tokens =
+            parse_greedy(data, size, {kChainDepth[options.level], options.level > 1}, progress);
+        out = write_stream(data, size, tokens);
+    } else {
+        StreamEncoder encoder(data, size);
+        TokenReducer reducer([&](const Token &t) { encoder.add(t); });
+        parse_pipeline(
+            data, size, optimal_params(options.level, options.threads),
+            [&](std::vector<Token> &part) {
+                for (const Token &t : part)
+                    reducer.push(t);
+            },
+            progress);
+        reducer.finish();
+        out = encoder.finish();
+    }
+    progress(size);
+    return out;
+}
+
+}  // namespace quorvel::lz

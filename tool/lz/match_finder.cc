@@ -1,0 +1,162 @@
+#include "match_finder.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <divsufsort.h>
+
+namespace quorvel::lz {
+namespace {
+
+constexpr std::uint32_t kRoot = 0;
+constexpr std::size_t kPrefetchAhead = 4;
+
+// Longest common prefix of each suffix with the one before it in suffix order, capped,
+// by the permuted-lcp method: in text order each value is at least the previous one less
+// one, so the byte comparisons add up to O(n).
+std::vector<std::uint8_t> capped_lcp(const std::uint8_t *text, std::size_t n,
+                                     const std::vector<std::int32_t> &sa, std::uint32_t cap)
+{
+    std::vector<std::int32_t> phi(n);
+    phi[static_cast<std::size_t>(sa[0])] = -1;
+    for (std::size_t r = 1; r < n; ++r)
+        phi[static_cast<std::size_t>(sa[r])] = sa[r - 1];
+    std::size_t l = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (phi[i] < 0) {
+            l = 0;
+            phi[i] = 0;
+            continue;
+        }
+        std::size_t j = static_cast<std::size_t>(phi[i]);
+        while (i + l < n && j + l < n && text[i + l] == text[j + l])
+            ++l;
+        phi[i] = static_cast<std::int32_t>(std::min<std::size_t>(l, cap));  // now the permuted lcp
+        if (l > 0)
+            --l;
+    }
+    std::vector<std::uint8_t> lcp(n);
+    for (std::size_t r = 0; r < n; ++r)
+        lcp[r] = static_cast<std::uint8_t>(phi[static_cast<std::size_t>(sa[r])]);
+    return lcp;
+}
+
+}  // namespace
+
+MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size)
+    : window_(window), size_(size)
+{
+    if (size == 0 || size > 0x7FFFFFFF)
+        throw std::length_error("lz: match window size out of range");
+    std::vector<std::int32_t> sa(size);
+    if (divsufsort(window, sa.data(), static_cast<std::int32_t>(size)) != 0)
+        throw std::runtime_error("lz: suffix sorting failed");
+    build(sa);
+}
+
+// One pass over the suffix array with a stack of open nodes, the usual bottom-up walk of
+// the lcp-interval tree. After boundary r (between suffixes r-1 and r) the top node's
+// length equals lcp[r].
+void MatchFinder::build(std::vector<std::int32_t> &sa)
+{
+    const std::size_t n = size_;
+    std::vector<std::uint8_t> lcp = capped_lcp(window_, n, sa, kMaxTreeLength);
+
+    leaf_parent_.assign(n, kRoot);
+    nodes_.clear();
+    nodes_.reserve(n / 2 + 1);
+    nodes_.push_back({kRoot, kNone, 0});
+    auto new_node = [&](std::uint8_t length) {
+        nodes_.push_back({kRoot, kNone, length});
+        return static_cast<std::uint32_t>(nodes_.size() - 1);
+    };
+    std::vector<std::uint32_t> open{kRoot};
+    for (std::size_t r = 1; r < n; ++r) {
+        std::uint8_t h = lcp[r];
+        std::size_t prev_leaf = static_cast<std::size_t>(sa[r - 1]);
+        std::uint32_t top = open.back();
+        if (h > nodes_[top].length) {
+            open.push_back(new_node(h));
+            leaf_parent_[prev_leaf] = open.back();
+            continue;
+        }
+        leaf_parent_[prev_leaf] = top;
+        while (h < nodes_[open.back()].length) {
+            std::uint32_t closed = open.back();
+            open.pop_back();
+            std::uint32_t below = open.back();
+            if (h > nodes_[below].length) {
+                open.push_back(new_node(h));
+                nodes_[closed].parent = open.back();
+                break;
+            }
+            nodes_[closed].parent = below;
+        }
+    }
+    leaf_parent_[static_cast<std::size_t>(sa[n - 1])] = open.back();
+    for (std::size_t k = open.size() - 1; k > 0; --k)
+        nodes_[open[k]].parent = open[k - 1];
+    nodes_.shrink_to_fit();
+}
+
+void MatchFinder::write_pending()
+{
+    for (std::uint32_t node = nodes_[pending_node_].parent; node != kRoot; node = nodes_[node].parent)
+        nodes_[node].last = pending_last_;
+    pending_node_ = kRoot;
+}
+
+// Inside a long repeat each position finds the same distance as the one before, one byte
+// shorter; knowing that keeps a run of n bytes from costing n * n / 2 comparisons.
+std::uint32_t MatchFinder::extend(std::uint32_t pos, std::uint32_t distance)
+{
+    std::uint32_t length = kMaxTreeLength;
+    if (distance == extended_distance_ && extended_pos_ + 1 == pos && extended_length_ > kMaxTreeLength)
+        length = extended_length_ - 1;
+    else {
+        const std::size_t limit = size_ - pos;
+        while (length < limit && window_[pos + length] == window_[pos - distance + length])
+            ++length;
+    }
+    extended_pos_ = pos;
+    extended_distance_ = distance;
+    extended_length_ = length;
+    return length;
+}
+
+std::size_t MatchFinder::advance(Match *out, std::size_t max_matches)
+{
+    const std::uint32_t pos = static_cast<std::uint32_t>(pos_++);
+    std::size_t count = 0;
+    std::uint32_t nearest = kNone;
+    // The next positions' first nodes are known now; fetching them early hides most of
+    // the cache miss that starts each walk.
+    if (pos + kPrefetchAhead < size_)
+        __builtin_prefetch(&nodes_[leaf_parent_[pos + kPrefetchAhead]], 1);
+    for (std::uint32_t node = leaf_parent_[pos]; node != kRoot; node = nodes_[node].parent) {
+        Node &v = nodes_[node];
+        if (pending_node_ != kRoot && v.length < nodes_[pending_node_].length)
+            write_pending();
+        const std::uint32_t last = v.last;
+        v.last = pos;
+        if (last == kNone)
+            continue;
+        if ((nearest == kNone || last > nearest) && count < max_matches) {
+            nearest = last;
+            std::uint32_t length = v.length;
+            if (length == kMaxTreeLength)
+                length = extend(pos, pos - last);
+            out[count++] = {length, pos - last};
+        }
+        // The previous position is the closest there is, and every node above holds it
+        // too: none of them has a closer match, and all of them now stand for pos.
+        if (last + 1 == pos) {
+            pending_node_ = node;
+            pending_last_ = pos;
+            return count;
+        }
+    }
+    return count;
+}
+
+}  // namespace quorvel::lz

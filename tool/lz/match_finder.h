@@ -1,0 +1,82 @@
+// First stage of the optimal parse: for every position, the nearest earlier occurrence of
+// each match length ("for this length, no closer distance exists"), found on a suffix
+// array of the whole window.
+//
+// The suffix array and its longest-common-prefix array describe the lcp-interval tree: a
+// node is a range of suffixes that share a prefix of its lcp, its children the longer
+// shared prefixes inside it. Walking positions in text order, each node remembers the
+// last position whose suffix lay below it. When a position arrives, the nodes on its path
+// to the root hold, at each shared length, the closest earlier occurrence; a node whose
+// remembered position is more recent than every deeper node's gives one more match, shorter
+// and closer than the previous. The walk then marks the whole path with the new position.
+//
+// Lengths in the tree are capped at kMaxTreeLength so that no path is longer than that;
+// the longest match found is then extended by comparing bytes.
+#ifndef QUORVEL_TOOL_LZ_MATCH_FINDER_H
+#define QUORVEL_TOOL_LZ_MATCH_FINDER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quorvel::lz {
+
+struct Match {
+    std::uint32_t length;
+    std::uint32_t distance;
+};
+
+class MatchFinder {
+public:
+    // Lengths the tree tells apart. Deeper paths cost time on every position of a long run
+    // of one byte value; matches longer than this are rare enough that only the closest
+    // one needs its real length.
+    static constexpr std::uint32_t kMaxTreeLength = 255;
+
+    // Builds the tree over window[0..size). The window must outlive the finder.
+    MatchFinder(const std::uint8_t *window, std::size_t size);
+
+    // Visits the next position (positions are visited once each, from 0 upwards) and
+    // writes up to max_matches of its matches to out, longest and farthest first, each
+    // shorter and closer than the one before. Returns how many were written. With
+    // max_matches = 0 the position is only recorded for later positions.
+    std::size_t advance(Match *out, std::size_t max_matches);
+
+    std::size_t position() const { return pos_; }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    void build(std::vector<std::int32_t> &sa);
+    std::uint32_t extend(std::uint32_t pos, std::uint32_t distance);
+
+    const std::uint8_t *window_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+    // Per position: the deepest node whose range holds its suffix.
+    std::vector<std::uint32_t> leaf_parent_;
+    // Per node: parent, last position visited below it and shared length side by side,
+    // since the walk reads them on every node of the path (one cache miss, not three).
+    struct Node {
+        std::uint32_t parent;
+        std::uint32_t last;
+        std::uint8_t length;
+    };
+    std::vector<Node> nodes_;
+    // Inside a run of one byte value each position's path is the previous one's, and all
+    // of it but the deepest nodes already holds the previous position. The walk stops at
+    // the first node holding pos - 1 and leaves the rest of the path "pending": every
+    // ancestor of pending_node_ really holds pending_last_. The next walk that would
+    // read one of them (a node shorter than the pending node) first writes them out.
+    std::uint32_t pending_node_ = 0;  // kRoot: nothing pending
+    std::uint32_t pending_last_ = 0;
+    void write_pending();
+    // The last match extended past the tree's lengths.
+    std::uint32_t extended_pos_ = kNone;
+    std::uint32_t extended_distance_ = 0;
+    std::uint32_t extended_length_ = 0;
+};
+
+}  // namespace quorvel::lz
+
+#endif

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "match_finder.h"
+
+namespace quorvel::lz {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::size_t common(const Bytes &d, std::size_t a, std::size_t b)
+{
+    std::size_t n = 0;
+    while (a + n < d.size() && d[a + n] == d[b + n])
+        ++n;
+    return n;
+}
+
+// For each length, the nearest earlier position sharing at least that many bytes; one
+// entry per distance, longest first.
+std::vector<Match> brute_force(const Bytes &d, std::size_t pos)
+{
+    std::vector<Match> out;
+    std::size_t best = 0;
+    for (std::size_t p = pos; p-- > 0;) {
+        std::size_t len = common(d, pos, p);
+        if (len > best) {
+            out.insert(out.begin(), Match{static_cast<std::uint32_t>(len), static_cast<std::uint32_t>(pos - p)});
+            best = len;
+        }
+    }
+    return out;
+}
+
+void expect_same(const Bytes &d, const std::string &what)
+{
+    MatchFinder finder(d.data(), d.size());
+    std::vector<Match> found(1024);
+    for (std::size_t pos = 0; pos < d.size(); ++pos) {
+        std::size_t n = finder.advance(found.data(), found.size());
+        std::vector<Match> want = brute_force(d, pos);
+        // Above the tree's lengths only the closest match keeps its real length; the
+        // farther ones that are longer still are not told apart.
+        while (want.size() >= 2 && want[1].length >= MatchFinder::kMaxTreeLength)
+            want.erase(want.begin());
+        ASSERT_EQ(n, want.size()) << what << " at " << pos;
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(found[i].length, want[i].length) << what << " at " << pos << " match " << i;
+            ASSERT_EQ(found[i].distance, want[i].distance) << what << " at " << pos << " match " << i;
+        }
+    }
+}
+
+TEST(LzMatchFinder, AgreesWithBruteForceOnRandomInputs)
+{
+    std::mt19937 seeds(99);
+    for (int round = 0; round < 300; ++round) {
+        std::uint32_t seed = seeds();
+        std::mt19937 rng(seed);
+        Bytes d(1 + rng() % 400);
+        unsigned alphabet = 1 + rng() % 6;
+        for (auto &b : d)
+            b = static_cast<std::uint8_t>(rng() % alphabet);
+        expect_same(d, "seed " + std::to_string(seed));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(LzMatchFinder, LongRunsAndRepeatsPastTheTreeLengths)
+{
+    Bytes run(900, 7);
+    expect_same(run, "run");
+    Bytes periodic;
+    for (int i = 0; i < 900; ++i)
+        periodic.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 1 : 2));
+    expect_same(periodic, "period 3");
+    std::mt19937 rng(4);
+    Bytes block(400);
+    for (auto &b : block)
+        b = static_cast<std::uint8_t>(rng());
+    Bytes twice = block;
+    twice.insert(twice.end(), block.begin(), block.end());
+    twice.push_back(1);
+    twice.insert(twice.end(), block.begin(), block.begin() + 280);
+    expect_same(twice, "block repeated");
+}
+
+TEST(LzMatchFinder, RecordsWithoutReportingWhenAskedForNone)
+{
+    Bytes d = {1, 2, 3, 1, 2, 3, 1, 2, 3};
+    MatchFinder finder(d.data(), d.size());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(finder.advance(nullptr, 0), 0u);
+    std::vector<Match> m(8);
+    ASSERT_EQ(finder.advance(m.data(), m.size()), 1u);
+    EXPECT_EQ(m[0].length, 6u);
+    EXPECT_EQ(m[0].distance, 3u);
+}
+
+}  // namespace
+}  // namespace quorvel::lz

@@ -1,0 +1,379 @@
+#include "optimal.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "stream_writer.h"
+
+namespace quorvel::lz {
+namespace {
+
+constexpr unsigned kMaxArrivals = 256;  // the slot index of an arrival is one byte
+constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNoPosition = Arrival::kNoPosition;
+// Most bits one more byte of length adds to a match: a gamma step of 2, or 3 where a short
+// match of 3 becomes a long match of 4.
+constexpr std::uint32_t kMaxLengthStepBits = 3;
+// How far back a distance is handed from one earlier match to the one before it. Chains
+// of "match, literals, match with the same distance" rarely run deeper than this, and the
+// search behind each link costs a byte comparison.
+constexpr unsigned kMaxHandBackDepth = 10;
+// Distances handed back per position, on average over the corpus about 8 (each is 12
+// bytes) plus the per-position marker.
+constexpr std::size_t kHandBackBytesPerPosition = 8 * 12 + 4;
+
+unsigned arrivals_kept(const ParseParams &p)
+{
+    return std::clamp(p.arrivals, 1u, kMaxArrivals);
+}
+
+bool follows_literal(const Arrival &a)
+{
+    return a.kind == TokenKind::Literal || a.kind == TokenKind::SingleByte;
+}
+
+class ChunkParser {
+public:
+    ChunkParser(const std::uint8_t *data, const ChunkMatches &m, const ParseParams &p,
+                ParseScratch &scratch)
+        : data_(data), m_(m), n_(arrivals_kept(p)), p_(p), costs_(scratch.costs),
+          arrivals_(scratch.arrivals), extra_(scratch.handed_back), handed_(scratch.last_handed)
+    {
+        costs_.assign((m.end - m.begin + 1) * n_, kUnreached);
+        arrivals_.assign(costs_.size(), Arrival());
+        extra_.clear();
+    }
+
+    // Two forward passes: the first finds, for matches whose distance an earlier match
+    // could also have used, the chance to code the later one as a repeat match, and adds
+    // that distance to the earlier position's candidates; the second parses with them.
+    std::vector<Token> run()
+    {
+        if (p_.hand_back) {
+            handed_.assign(m_.end - m_.begin, 0);
+            forward(true);
+            merge_handed_back();
+            std::fill(costs_.begin(), costs_.end(), kUnreached);
+        }
+        forward(false);
+        return backtrack();
+    }
+
+private:
+    std::uint32_t *cost_at(std::size_t pos) { return &costs_[(pos - m_.begin) * n_]; }
+    Arrival *arrival_at(std::size_t pos) { return &arrivals_[(pos - m_.begin) * n_]; }
+
+    void forward(bool hand_back)
+    {
+        previous_visit_ = 0;
+        costs_[0] = 0;
+        arrivals_[0] = Arrival();
+        std::size_t skip_until = m_.begin;
+        for (std::size_t pos = m_.begin; pos < m_.end; ++pos) {
+            if (pos < skip_until || cost_at(pos)[0] == kUnreached)
+                continue;
+            skip_until = visit(pos, hand_back);
+        }
+    }
+
+    // An arrival that costs more than the cheapest one at its position by more than a
+    // new match at its last distance would cost can only win through a repeat match that
+    // the cheapest arrival could replace by that new match, so it is not kept. (Exact when
+    // the match finder lists that distance there; it mostly does.)
+    static bool outweighed(std::uint32_t cost, std::uint32_t rep, std::uint32_t cheapest)
+    {
+        return cheapest != kUnreached && cost > cheapest + (rep != 0 ? long_distance_bits(rep) : 0);
+    }
+
+    // Keeps the slots of a position sorted by cost, at most one per last distance.
+    void offer(std::size_t pos, std::uint32_t cost, const Arrival &a)
+    {
+        std::uint32_t *c = cost_at(pos);
+        const unsigned n = n_;
+        if (c[n - 1] <= cost || outweighed(cost, a.rep, c[0]))
+            return;
+        Arrival *s = arrival_at(pos);
+        unsigned k = 0;
+        for (; c[k] <= cost; ++k)
+            if (s[k].rep == a.rep)
+                return;
+        unsigned j = k;
+        while (j < n - 1 && c[j] != kUnreached && s[j].rep != a.rep)
+            ++j;
+        std::move_backward(c + k, c + j, c + j + 1);
+        std::move_backward(s + k, s + j, s + j + 1);
+        c[k] = cost;
+        s[k] = a;
+    }
+
+    std::uint32_t common_length(std::size_t pos, std::uint32_t distance, std::uint32_t limit) const
+    {
+        const std::uint8_t *a = data_ + pos, *b = a - distance;
+        std::uint32_t n = 0;
+        while (n < limit && a[n] == b[n])
+            ++n;
+        return n;
+    }
+
+    bool single_byte_fits(std::size_t pos) const
+    {
+        if (data_[pos] == 0)
+            return true;
+        std::size_t reach = std::min<std::size_t>(pos, kSingleByteMaxDistance);
+        for (std::size_t d = 1; d <= reach; ++d)
+            if (data_[pos - d] == data_[pos])
+                return true;
+        return false;
+    }
+
+    // Whether every repeat match from this arrival was offered already from an earlier
+    // position, and cheaper: the arrival came by a byte that its last distance also
+    // copies (the repeat match one byte earlier saves that byte's 7 or 9 bits for at most
+    // 2 more length bits), or by a long or repeat match at that distance (one longer
+    // match codes both for fewer bits).
+    bool rep_covered_before(std::size_t pos, const Arrival &a) const
+    {
+        switch (a.kind) {
+        case TokenKind::Literal:
+        case TokenKind::SingleByte:
+            return a.rep != 0 && pos - 1 >= a.rep && data_[pos - 1] == data_[pos - 1 - a.rep];
+        case TokenKind::LongMatch:
+        case TokenKind::RepeatMatch:
+            return true;
+        case TokenKind::ShortMatch:
+            break;
+        }
+        return false;
+    }
+
+    // Offers a new-distance match of every length in [from_length, top] that the format
+    // can code at distance d.
+    void offer_match(std::size_t pos, std::uint32_t base, std::uint32_t d,
+                     std::uint32_t from_length, std::uint32_t top)
+    {
+        const std::uint32_t at_pos = static_cast<std::uint32_t>(pos);
+        for (std::uint32_t len = from_length; len <= top; ++len) {
+            if (d <= kShortMaxDistance && len <= kShortMaxLength)
+                offer(pos + len, base + kShortMatchBits, {d, at_pos, len, 0, TokenKind::ShortMatch});
+            else if (len >= long_min_length(d))
+                offer(pos + len, base + long_match_bits(d, len), {d, at_pos, len, 0, TokenKind::LongMatch});
+        }
+    }
+
+    // Offers every token that starts at pos; returns the first position that still needs
+    // a visit (past a match taken whole).
+    std::size_t visit(std::size_t pos, bool hand_back)
+    {
+        std::uint32_t *c = cost_at(pos);
+        Arrival *s = arrival_at(pos);
+        const std::uint32_t at_pos = static_cast<std::uint32_t>(pos);
+        const std::uint32_t limit = static_cast<std::uint32_t>(m_.end - pos);
+        const Match *first = m_.matches.data() + m_.offsets[pos - m_.begin];
+        const Match *last = m_.matches.data() + m_.offsets[pos - m_.begin + 1];
+
+        // Slots that a cheaper arrival came to outweigh after they were offered are
+        // dropped here.
+        unsigned used = 1;
+        for (unsigned k = 1; k < n_ && c[k] != kUnreached; ++k)
+            if (!outweighed(c[k], s[k].rep, c[0])) {
+                c[used] = c[k];
+                s[used++] = s[k];
+            }
+        for (unsigned k = used; k < n_; ++k)
+            c[k] = kUnreached;
+        std::uint32_t rep_length[kMaxArrivals];
+        for (unsigned k = 0; k < used; ++k)
+            rep_length[k] = s[k].rep != 0 ? common_length(pos, s[k].rep, limit) : 0;
+        const std::uint32_t longest_match = first != last ? std::min(first->length, limit) : 0;
+
+        // A long enough match from the cheapest arrival is taken as it is: weighing every
+        // way to cut it costs time for bits that do not show at these lengths. The
+        // positions it covers are not visited.
+        if (rep_length[0] >= p_.nice_length && rep_length[0] >= longest_match) {
+            offer(pos + rep_length[0], c[0] + repeat_match_bits(rep_length[0]),
+                  {s[0].rep, s[0].rep_pos, rep_length[0], 0, TokenKind::RepeatMatch});
+            return pos + rep_length[0];
+        }
+        if (longest_match >= p_.nice_length) {
+            offer(pos + longest_match, c[0] + long_match_bits(first->distance, longest_match),
+                  {first->distance, at_pos, longest_match, 0, TokenKind::LongMatch});
+            return pos + longest_match;
+        }
+
+        if (hand_back)
+            for (const Match *m = first; m != last; ++m)
+                for (unsigned k = 0; k < used; ++k)
+                    if (follows_literal(s[k]) && s[k].rep != m->distance)
+                        hand_back_distance(s[k].rep_pos, m->distance, 0);
+
+        const bool single = single_byte_fits(pos);
+        const unsigned one_cost = single ? kSingleByteBits : kLiteralBits;
+        const TokenKind one_kind = single ? TokenKind::SingleByte : TokenKind::Literal;
+        for (unsigned k = 0; k < used; ++k)
+            offer(pos + 1, c[k] + one_cost,
+                  {s[k].rep, s[k].rep_pos, 1, static_cast<std::uint8_t>(k), one_kind});
+
+        for (unsigned k = 0; k < used; ++k) {
+            if (rep_covered_before(pos, s[k]))
+                continue;
+            const std::uint32_t top = std::min(rep_length[k], p_.nice_length);
+            Arrival a{s[k].rep, s[k].rep_pos, 0, static_cast<std::uint8_t>(k), TokenKind::RepeatMatch};
+            for (std::uint32_t len = kMinGamma; len <= top; ++len) {
+                a.length = len;
+                offer(pos + len, c[k] + repeat_match_bits(len), a);
+            }
+            if (rep_length[k] > top) {
+                a.length = rep_length[k];
+                offer(pos + rep_length[k], c[k] + repeat_match_bits(rep_length[k]), a);
+            }
+        }
+
+        // A new distance costs the same from every slot, and leaves the same state, so
+        // only the cheapest slot starts one. Each length goes to the closest distance
+        // that reaches it: farther ones cost more and only differ in the last distance
+        // they leave, which the handed-back distances below cover where it matters.
+        const std::uint32_t base = c[0];
+        // A distance that also copied the byte before was offered from there, one byte
+        // longer, for at most kMaxLengthStepBits more; if this position's cheapest arrival
+        // costs at least that much more than the one before, those offers win already.
+        // The first pass, which only looks for distances to hand back, skips them even
+        // when they might still win by a few bits (0.02 % larger, a tenth faster).
+        const bool after_visit = previous_visit_ + 1 == pos &&
+                                 (hand_back || base >= previous_cheapest_ + kMaxLengthStepBits);
+        previous_visit_ = pos;
+        previous_cheapest_ = base;
+        std::uint32_t covered = 1;
+        for (const Match *m = last; m != first;) {
+            --m;
+            const std::uint32_t d = m->distance;
+            const std::uint32_t top = std::min(m->length, limit);
+            // The cheapest arrival's own distance is a repeat match, cheaper and leaving
+            // the same state.
+            if (d != s[0].rep && !(after_visit && pos - 1 >= d && data_[pos - 1] == data_[pos - 1 - d]))
+                offer_match(pos, base, d, covered + 1, top);
+            covered = std::max(covered, top);
+        }
+        if (!hand_back && next_extra_ < extra_.size()) {
+            while (next_extra_ < extra_.size() && extra_[next_extra_].first < pos)
+                ++next_extra_;
+            for (; next_extra_ < extra_.size() && extra_[next_extra_].first == pos; ++next_extra_) {
+                const Match &m = extra_[next_extra_].second;
+                offer_match(pos, base, m.distance, kMinGamma, std::min(m.length, limit));
+            }
+        }
+        return pos + 1;
+    }
+
+    // The match that started at rep_pos could have used distance d too: remember d there,
+    // so that the second pass can code the later match as a repeat. The same holds one
+    // step further back for the arrivals at rep_pos.
+    void hand_back_distance(std::uint32_t rep_pos, std::uint32_t d, unsigned depth)
+    {
+        if (depth >= kMaxHandBackDepth || rep_pos == kNoPosition || rep_pos < m_.begin ||
+            rep_pos < d)
+            return;
+        std::uint32_t &handed = handed_[rep_pos - m_.begin];
+        if (handed == d)
+            return;
+        handed = d;
+        const std::uint32_t limit = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_.end - rep_pos),
+                                                            p_.nice_length);
+        const std::uint32_t len = common_length(rep_pos, d, limit);
+        if (len < kMinGamma)
+            return;
+        extra_.push_back({rep_pos, {len, d}});
+        const std::uint32_t *c = cost_at(rep_pos);
+        const Arrival *s = arrival_at(rep_pos);
+        for (unsigned k = 0; k < n_ && c[k] != kUnreached; ++k)
+            if (follows_literal(s[k]) && s[k].rep != d)
+                hand_back_distance(s[k].rep_pos, d, depth + 1);
+    }
+
+    void merge_handed_back()
+    {
+        std::sort(extra_.begin(), extra_.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first < b.first : a.second.distance < b.second.distance;
+        });
+        next_extra_ = 0;
+    }
+
+    std::vector<Token> backtrack()
+    {
+        std::vector<Token> reversed;
+        std::size_t pos = m_.end;
+        unsigned slot = 0;
+        while (pos > m_.begin) {
+            const Arrival &a = arrival_at(pos)[slot];
+            if (cost_at(pos)[slot] == kUnreached || a.length == 0 || a.length > pos - m_.begin)
+                throw std::logic_error("lz: broken arrival chain in the optimal parse");
+            const std::size_t start = pos - a.length;
+            switch (a.kind) {
+            case TokenKind::Literal:
+                reversed.push_back({TokenKind::Literal, 1, 0});
+                break;
+            case TokenKind::SingleByte:
+                reversed.push_back({TokenKind::SingleByte, 1, single_byte_distance(start)});
+                break;
+            case TokenKind::RepeatMatch:
+                reversed.push_back({TokenKind::RepeatMatch, a.length, 0});
+                break;
+            default:
+                reversed.push_back({a.kind, a.length, a.rep});
+                break;
+            }
+            slot = a.from;
+            pos = start;
+        }
+        std::vector<Token> tokens;
+        tokens.reserve(reversed.size());
+        for (auto it = reversed.rbegin(); it != reversed.rend(); ++it) {
+            if (it->kind == TokenKind::Literal)
+                push_literal(tokens);
+            else
+                tokens.push_back(*it);
+        }
+        return tokens;
+    }
+
+    std::uint32_t single_byte_distance(std::size_t pos) const
+    {
+        if (data_[pos] == 0)
+            return 0;
+        for (std::uint32_t d = 1;; ++d)
+            if (data_[pos - d] == data_[pos])
+                return d;
+    }
+
+    const std::uint8_t *data_;
+    const ChunkMatches &m_;
+    const unsigned n_;
+    const ParseParams p_;
+    std::vector<std::uint32_t> &costs_;
+    std::vector<Arrival> &arrivals_;
+    // Distances handed back to earlier positions by the first pass, sorted by position
+    // for the second.
+    std::vector<std::pair<std::uint32_t, Match>> &extra_;
+    // Per position, the distance last handed back to it: the same pair comes up again at
+    // every position of a long match, and once is enough.
+    std::vector<std::uint32_t> &handed_;
+    std::size_t next_extra_ = 0;
+    std::size_t previous_visit_ = 0;
+    std::uint32_t previous_cheapest_ = 0;
+};
+
+}  // namespace
+
+std::size_t parse_bytes_per_position(const ParseParams &params)
+{
+    return arrivals_kept(params) * (sizeof(std::uint32_t) + sizeof(Arrival)) +
+           (params.hand_back ? kHandBackBytesPerPosition : 0);
+}
+
+std::vector<Token> parse_optimal(const std::uint8_t *data, const ChunkMatches &m,
+                                 const ParseParams &params, ParseScratch &scratch)
+{
+    return ChunkParser(data, m, params, scratch).run();
+}
+
+}  // namespace quorvel::lz

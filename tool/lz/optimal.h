@@ -1,0 +1,64 @@
+// Second and third stages of the optimal parse: a forward pass over one chunk of positions
+// that keeps, per position, the cheapest ways to arrive there with different last
+// distances (the repeat match makes the cost of what follows depend on it), then the
+// backward walk that reads the chosen tokens off the cheapest arrival at the chunk's end.
+#ifndef QUORVEL_TOOL_LZ_OPTIMAL_H
+#define QUORVEL_TOOL_LZ_OPTIMAL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "match_finder.h"
+#include "tokens.h"
+
+namespace quorvel::lz {
+
+struct ParseParams {
+    unsigned arrivals;          // ways to arrive kept per position, each with its own last distance
+    std::uint32_t nice_length;  // a match at least this long is taken as it is, without weighing
+    bool hand_back;             // run a first pass that hands distances back for repeat matches
+};
+
+// The matches of the positions [begin, end): those of position p are
+// matches[offsets[p - begin] .. offsets[p - begin + 1]), longest first.
+struct ChunkMatches {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::vector<std::uint32_t> offsets;
+    std::vector<Match> matches;
+};
+
+// One way to arrive at a position, besides its cost: the token that led there and what
+// it leaves behind.
+struct Arrival {
+    static constexpr std::uint32_t kNoPosition = 0xFFFFFFFFu;
+    std::uint32_t rep = 0;                // last distance after the token; 0 = none yet
+    std::uint32_t rep_pos = kNoPosition;  // where the match that set `rep` started
+    std::uint32_t length = 0;             // length of the token that arrived here
+    std::uint8_t from = 0;                // arrival slot at the token's start
+    TokenKind kind = TokenKind::Literal;
+};
+
+// Working memory of the parse, kept by a worker from one chunk to the next so that each
+// chunk does not fault in fresh pages. The costs of a position's arrivals lie apart from
+// the rest, in one cache line, since most offers are turned away on the costs alone.
+struct ParseScratch {
+    std::vector<std::uint32_t> costs;
+    std::vector<Arrival> arrivals;
+    std::vector<std::pair<std::uint32_t, Match>> handed_back;
+    std::vector<std::uint32_t> last_handed;
+};
+
+// Bytes of scratch the parse of one position takes, for planning how many chunks may be
+// parsed at once.
+std::size_t parse_bytes_per_position(const ParseParams &params);
+
+// Parses data[m.begin .. m.end) (earlier bytes of data are history that matches and
+// single-byte tokens may reach). The chunk starts without a last distance.
+std::vector<Token> parse_optimal(const std::uint8_t *data, const ChunkMatches &m,
+                                 const ParseParams &params, ParseScratch &scratch);
+
+}  // namespace quorvel::lz
+
+#endif

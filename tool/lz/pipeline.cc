@@ -1,0 +1,231 @@
+#include "pipeline.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "match_finder.h"
+
+namespace quorvel::lz {
+namespace {
+
+// Memory for the parse workers: their scratch and the match lists of the chunks they hold
+// or wait for. About 24 bytes per input byte go to the match finder, the tokens and the
+// output, so 28 more keep the whole under 56 bytes per input byte; small inputs may take
+// a few MiB more, which is still well below the process's own fixed footprint of libraries.
+constexpr std::size_t kParseBytesPerInputByte = 28;
+constexpr std::size_t kSmallInputParseBudget = std::size_t{24} << 20;
+// A chunk's match list: offsets plus about three matches per position.
+constexpr std::size_t kMatchBytesPerPosition = 4 + 3 * sizeof(Match);
+// Below this the seams between chunks start to cost more than the extra workers give.
+constexpr std::size_t kMinChunkSize = std::size_t{8} << 10;
+
+struct Job {
+    std::size_t index;
+    ChunkMatches matches;
+};
+
+// Parse workers fed by the match finder. At most `capacity` chunks wait or run at a time,
+// which bounds the memory their match lists and arrival tables take.
+class ParsePool {
+public:
+    ParsePool(const std::uint8_t *data, const ParseParams &params, unsigned threads)
+        : data_(data), params_(params), capacity_(threads + 1u)
+    {
+        for (unsigned i = 0; i < threads; ++i)
+            workers_.emplace_back([this] { work(); });
+    }
+
+    ~ParsePool() { stop(); }
+
+    // Blocks while the pool is full. Returns the bytes parsed so far.
+    std::size_t submit(Job job)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [&] { return pending_ < capacity_ || error_; });
+        if (error_)
+            std::rethrow_exception(error_);
+        if (results_.size() <= job.index) {
+            results_.resize(job.index + 1);
+            done_.resize(job.index + 1);
+        }
+        ++pending_;
+        queue_.push_back(std::move(job));
+        ready_.notify_one();
+        return done_bytes_;
+    }
+
+    // Moves out the next chunk's tokens if that chunk is done.
+    bool pop_ready(std::vector<Token> &tokens)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (error_)
+            std::rethrow_exception(error_);
+        if (next_out_ >= results_.size() || !done_[next_out_])
+            return false;
+        tokens = std::move(results_[next_out_]);
+        std::vector<Token>().swap(results_[next_out_]);
+        ++next_out_;
+        return true;
+    }
+
+    void finish()
+    {
+        stop();
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+private:
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread &t : workers_)
+            t.join();
+        workers_.clear();
+    }
+
+    void work()
+    {
+        ParseScratch scratch;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ready_.wait(lock, [&] { return !queue_.empty() || closing_; });
+                if (queue_.empty())
+                    return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            std::vector<Token> tokens;
+            std::exception_ptr error;
+            try {
+                tokens = parse_optimal(data_, job.matches, params_, scratch);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (error && !error_)
+                error_ = error;
+            results_[job.index] = std::move(tokens);
+            done_[job.index] = true;
+            done_bytes_ += job.matches.end - job.matches.begin;
+            --pending_;
+            room_.notify_one();
+        }
+    }
+
+    const std::uint8_t *data_;
+    const ParseParams params_;
+    const std::size_t capacity_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<Job> queue_;
+    std::vector<std::vector<Token>> results_;
+    std::vector<bool> done_;
+    std::size_t next_out_ = 0;
+    std::size_t pending_ = 0;
+    std::size_t done_bytes_ = 0;
+    bool closing_ = false;
+    std::exception_ptr error_;
+};
+
+}  // namespace
+
+ParsePlan plan_parse(std::size_t size, const PipelineParams &params)
+{
+    const std::size_t per_position = parse_bytes_per_position(params.parse) + kMatchBytesPerPosition;
+    const std::size_t budget = std::max(size * kParseBytesPerInputByte, kSmallInputParseBudget);
+    const unsigned threads = std::max(1u, params.threads);
+    ParsePlan plan;
+    plan.chunk_size = std::max(params.chunk_size, kMinChunkSize);
+    auto chunks = [&] { return (size + plan.chunk_size - 1) / plan.chunk_size; };
+    auto workers = [&] { return static_cast<unsigned>(std::clamp<std::size_t>(chunks(), 1, threads)); };
+    // Halve the chunks while there are fewer of them than threads (each seam costs a few
+    // bits, an idle thread costs time), then while those in flight (one waiting per
+    // worker) need more memory than the budget.
+    while (plan.chunk_size > kMinChunkSize && chunks() < threads)
+        plan.chunk_size /= 2;
+    while (plan.chunk_size > kMinChunkSize &&
+           (workers() + std::size_t{1}) * plan.chunk_size * per_position > budget)
+        plan.chunk_size /= 2;
+    const std::size_t fit = budget / (plan.chunk_size * per_position);
+    plan.workers = static_cast<unsigned>(std::clamp<std::size_t>(fit > 1 ? fit - 1 : 1, 1, workers()));
+    return plan;
+}
+
+std::vector<Window> plan_windows(std::size_t size, const PipelineParams &params)
+{
+    const std::size_t history = std::min(params.history_size, params.window_size / 2);
+    std::vector<Window> windows;
+    // Position 0 is the stream's first byte, written before any token.
+    Window w{0, 1, std::min(size, params.window_size)};
+    for (;;) {
+        windows.push_back(w);
+        if (w.block_end >= size)
+            return windows;
+        w.begin = w.block_end - history;
+        w.block_begin = w.block_end;
+        w.block_end = std::min(size, w.begin + params.window_size);
+    }
+}
+
+void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelineParams &params,
+                    const std::function<void(std::vector<Token> &)> &sink,
+                    const std::function<void(std::size_t)> &progress)
+{
+    const ParsePlan plan = plan_parse(size, params);
+    ParsePool pool(data, params.parse, plan.workers);
+    std::vector<Match> scratch(params.max_matches);
+    std::size_t index = 0;
+    // The next window's suffix array is built while this one's positions are walked.
+    const std::vector<Window> windows = plan_windows(size, params);
+    auto build = [data](const Window &w) {
+        return std::make_unique<MatchFinder>(data + w.begin, w.block_end - w.begin);
+    };
+    std::future<std::unique_ptr<MatchFinder>> next = std::async(std::launch::async, build, windows[0]);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const std::size_t block = windows[i].block_begin, block_end = windows[i].block_end;
+        std::unique_ptr<MatchFinder> finder = next.get();
+        if (i + 1 < windows.size())
+            next = std::async(std::launch::async, build, windows[i + 1]);
+        for (std::size_t pos = windows[i].begin; pos < block; ++pos)
+            finder->advance(nullptr, 0);
+        for (std::size_t begin = block; begin < block_end; begin += plan.chunk_size) {
+            Job job;
+            job.index = index++;
+            ChunkMatches &m = job.matches;
+            m.begin = begin;
+            m.end = std::min(block_end, begin + plan.chunk_size);
+            m.offsets.reserve(m.end - m.begin + 1);
+            m.offsets.push_back(0);
+            for (std::size_t pos = begin; pos < m.end; ++pos) {
+                std::size_t n = finder->advance(scratch.data(), params.max_matches);
+                m.matches.insert(m.matches.end(), scratch.begin(), scratch.begin() + n);
+                m.offsets.push_back(static_cast<std::uint32_t>(m.matches.size()));
+            }
+            m.matches.shrink_to_fit();
+            std::size_t done = pool.submit(std::move(job));
+            for (std::vector<Token> part; pool.pop_ready(part);)
+                sink(part);
+            if (progress)
+                progress(done);
+        }
+    }
+    pool.finish();
+    for (std::vector<Token> part; pool.pop_ready(part);)
+        sink(part);
+}
+
+}  // namespace quorvel::lz

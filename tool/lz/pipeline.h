@@ -1,0 +1,52 @@
+// The optimal parser's driver: cuts the input into windows for the match finder and into
+// chunks for the parse, and runs the parses of several chunks at once.
+#ifndef QUORVEL_TOOL_LZ_PIPELINE_H
+#define QUORVEL_TOOL_LZ_PIPELINE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "optimal.h"
+#include "tokens.h"
+
+namespace quorvel::lz {
+
+struct PipelineParams {
+    ParseParams parse;
+    unsigned max_matches;      // matches kept per position
+    std::size_t chunk_size;    // positions per parse chunk, at most (memory may halve it)
+    std::size_t window_size;   // bytes one match finder covers: history and the block it codes
+    std::size_t history_size;  // bytes before a block (after the first) that its matches may reach
+    unsigned threads;          // parse workers (at least 1)
+};
+
+// One match finder's window: bytes [begin, block_end), of which [block_begin, block_end)
+// are coded and the rest is history.
+struct Window {
+    std::size_t begin;
+    std::size_t block_begin;
+    std::size_t block_end;
+};
+
+std::vector<Window> plan_windows(std::size_t size, const PipelineParams &params);
+
+struct ParsePlan {
+    std::size_t chunk_size;
+    unsigned workers;
+};
+
+// Chunk size and worker count for an input: as many workers as threads and chunks allow,
+// within a memory budget that grows with the input.
+ParsePlan plan_parse(std::size_t size, const PipelineParams &params);
+
+// Parses data[1..size) and hands the tokens to `sink` chunk by chunk, in order, as soon
+// as each chunk and all before it are done (so that only the chunks in flight are held).
+void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelineParams &params,
+                    const std::function<void(std::vector<Token> &)> &sink,
+                    const std::function<void(std::size_t)> &progress);
+
+}  // namespace quorvel::lz
+
+#endif
