@@ -3,77 +3,57 @@
 
 namespace {
 
-struct Cursor {
-    const unsigned char *p;
-    const unsigned char *end;
-    bool bad;
-};
-
-const unsigned char *take(Cursor *c, unsigned n)
-{
-    if (c->bad || (unsigned)(c->end - c->p) < n) {
-        c->bad = true;
-        return 0;
-    }
-    const unsigned char *at = c->p;
-    c->p += n;
-    return at;
-}
-
-const char *take_string(Cursor *c)
-{
-    const unsigned char *s = c->p;
-    while (!c->bad && c->p < c->end && *c->p)
-        c->p++;
-    if (c->bad || c->p >= c->end) {
-        c->bad = true;
-        return 0;
-    }
-    c->p++;
-    return (const char *)s;
-}
-
-void take_block(Cursor *c, BitmapBlock *b)
-{
-    const unsigned char *len = take(c, BLOCK_LENGTH_SIZE);
-    b->length = len ? package_read_u32(len) : 0;
-    b->setting = 0;
-    b->bmp = 0;
-    if (b->length == 0)
-        return;
-    const unsigned char *setting = take(c, BLOCK_SETTING_SIZE);
-    b->bmp = take(c, b->length);
-    if (setting)
-        b->setting = *setting;
-}
-
 unsigned read_u16(const unsigned char *p)
 {
     return (unsigned)p[0] | ((unsigned)p[1] << 8);
 }
 
+/* The header's strings, in their order. */
+const char *HeaderView::*const k_strings[] = {
+    &HeaderView::window_title, &HeaderView::product_name, &HeaderView::welcome_text,
+    &HeaderView::licence_text, &HeaderView::folder_spec,
+};
+
 } // namespace
 
 bool header_locate(const unsigned char *image, unsigned size, HeaderView *v)
 {
-    Cursor c = { image, image + size, false };
-    take_block(&c, &v->splash);
-    take_block(&c, &v->banner);
-    const unsigned char *all = take(&c, 1);
-    v->system_flags = take(&c, SYS_FLAG_COUNT);
-    const unsigned char *dotnet = take(&c, 1);
-    const unsigned char *admin = take(&c, 1);
-    v->window_title = take_string(&c);
-    v->product_name = take_string(&c);
-    v->welcome_text = take_string(&c);
-    v->licence_text = take_string(&c);
-    v->folder_spec = take_string(&c);
-    v->script = c.p;
-    if (c.bad)
+    const unsigned char *p = image, *end = image + size;
+    for (int i = 0; i < 2; i++) {
+        BitmapBlock *b = i ? &v->banner : &v->splash;
+        if ((unsigned)(end - p) < BLOCK_LENGTH_SIZE)
+            return false;
+        unsigned length = package_read_u32(p);
+        p += BLOCK_LENGTH_SIZE;
+        b->length = length;
+        b->setting = 0;
+        b->bmp = 0;
+        if (length) {
+            /* the setting byte and the BMP file */
+            if ((unsigned)(end - p) <= length)
+                return false;
+            b->setting = *p++;
+            b->bmp = p;
+            p += length;
+        }
+    }
+    /* all-systems flag, the system flags, .NET and administrator requirements */
+    if ((unsigned)(end - p) < 1 + SYS_FLAG_COUNT + 2)
         return false;
-    v->all_systems = *all;
-    v->dotnet = *dotnet;
-    v->admin = *admin;
+    v->all_systems = p[0];
+    v->system_flags = p + 1;
+    v->dotnet = p[1 + SYS_FLAG_COUNT];
+    v->admin = p[2 + SYS_FLAG_COUNT];
+    p += 3 + SYS_FLAG_COUNT;
+    for (const char *HeaderView::*field : k_strings) {
+        v->*field = (const char *)p;
+        while (p < end && *p)
+            p++;
+        if (p == end)
+            return false;
+        p++;
+    }
+    v->script = p;
     return true;
 }
 
@@ -116,12 +96,18 @@ bool bitmap_read(const unsigned char *bmp, unsigned length, BitmapView *v)
     unsigned offset = package_read_u32(bmp + BMP_PIXEL_OFFSET_FIELD);
     if (offset < BMP_FILE_HEADER_SIZE + info_size || offset > length)
         return false;
-    unsigned long long stride = (((unsigned long long)v->width * bpp + 31) >> 5) << 2;
-    unsigned long long pixels = stride * v->height;
-    if (compression == 1 || compression == 2) /* RLE: only the stored size is known */
-        pixels = image_size;
-    if (pixels > length - offset)
-        return false;
+    unsigned left = length - offset;
+    if (compression == 1 || compression == 2) { /* RLE: only the stored size is known */
+        if (image_size > left)
+            return false;
+    } else {
+        /* rows of whole 32-bit words; a width whose rows cannot even be counted does not fit */
+        if (v->width > 0x07FFFFFFu)
+            return false;
+        unsigned stride = ((v->width * bpp + 31) >> 5) << 2;
+        if (v->height && stride > left / v->height)
+            return false;
+    }
     v->info = info;
     v->bits = bmp + offset;
     return true;

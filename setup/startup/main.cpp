@@ -1,11 +1,191 @@
-#include <windows.h>
+/* setup's entry and run sequence: read the package from the end of the own file, verify
+ * and unpack it, show the splash, read the banner, check the requirements, run the wizard,
+ * offer the restart. Every way out ends the process with exit code 0. */
+#include "setup/shared.h"
+
 #include <commctrl.h>
 
-static volatile bool s_never;
+#include "setup/startup/startup.h"
+#include "setup/startup/container.h"
+#include "setup/startup/requirements.h"
+#include "setup/startup/unpack.h"
+
+static const char k_error[] = "ERROR";
+
+/* Texts as literals: gcc pads every char array of 32 bytes or more to a 32-byte
+ * boundary. */
+#define K_CORRUPTED                                                                                 \
+    "Installer corrupted or incomplete.\r\n\r\nThis could be the result of a failed download or "      \
+    "corruption from a virus.\r\nYou may want to contact the author of this installer to obtain a new " \
+    "copy.\r\n\r\nAre you sure that you want to continue installation?"
+
+/* The messages of setup status -1, -2 and -3, in that order. */
+static const char *const k_failures[] = {
+    "Database is destroyed !",
+    "Memory Allocation failed !\r\nPlease check your system settings for Virtual Memory and restart the program.",
+    "This program does not support your operating system.\r\n\r\nPlease refer to the system requirements in the "
+    "program's documentation.",
+};
+
+#define K_NO_DOTNET                                                                              \
+    "This installation requires the .NET Framework version %s and above.\r\n\r\nPlease install the " \
+    ".NET Framework and run this setup again."
+#define K_NOT_ADMIN \
+    "You must be a user with administrative rights to install %s.\r\nPlease log in as an Administrator."
+
+#define K_RESTART                                                                                  \
+    "This system must be restarted to complete the installation.\r\nPress the OK button to restart " \
+    "this computer or No to return to Windows without restarting."
+
+/* Each long-lived buffer in a private heap of its own, zero-filled. */
+static unsigned char *heap_block(unsigned size, HANDLE *heap)
+{
+    HANDLE h = HeapCreate(0, 0, 0);
+    *heap = h;
+    return h ? (unsigned char *)HeapAlloc(h, HEAP_ZERO_MEMORY, size) : 0;
+}
+
+/* The file offset of the own file's certificate table (0: not signed), from the PE
+ * headers that the loader mapped at the module's base. */
+static unsigned certificate_offset()
+{
+    const unsigned char *base = (const unsigned char *)g_instance;
+    const IMAGE_NT_HEADERS32 *nt = (const IMAGE_NT_HEADERS32 *)(base + ((const IMAGE_DOS_HEADER *)base)->e_lfanew);
+    return nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY].VirtualAddress;
+}
+
+/* The user declined to go on with a damaged package: setup ends without another word. */
+#define DECLINED 2
+
+/* Reads, verifies and unpacks the package into g_image and allocates the uninstall log.
+ * Returns 0 when that worked, a failing setup status, or DECLINED. */
+static signed char load_package()
+{
+    HANDLE heap;
+    GetModuleFileNameA(0, g_text, PATH_BUFFER);
+    HFILE file = _lopen(g_text, OF_READ);
+    int size = package_end(_llseek(file, 0, FILE_END), certificate_offset()) - STUB_SIZE;
+    if (size < PACKAGE_HEAD_SIZE)
+        return SETUP_STATUS_DAMAGED;
+    unsigned char *package = heap_block((unsigned)size, &heap);
+    if (!package)
+        return SETUP_STATUS_NO_MEMORY;
+    _llseek(file, STUB_SIZE, FILE_BEGIN);
+    _hread(file, package, size);
+    _lclose(file);
+
+    if (!package_verify(package, (unsigned)size) &&
+        MessageBoxA(0, K_CORRUPTED, k_error, MB_YESNO | MB_ICONERROR) != IDYES) {
+        HeapDestroy(heap);
+        return DECLINED;
+    }
+
+    HANDLE image_heap;
+    g_image_size = package_read_u32(package + PACKAGE_UNPACKED_OFFSET);
+    g_image = heap_block(g_image_size, &image_heap);
+    if (!g_image)
+        return SETUP_STATUS_NO_MEMORY;
+    int unpacked = unpack(package + PACKAGE_STREAM_OFFSET, (unsigned)size - PACKAGE_STREAM_OFFSET, g_image,
+                          g_image_size);
+    HeapDestroy(heap);
+    if (unpacked == UNPACK_DAMAGED)
+        return SETUP_STATUS_DAMAGED;
+
+    unsigned char *log = heap_block(LOG_BUFFER_SIZE, &heap);
+    if (!log)
+        return SETUP_STATUS_NO_MEMORY;
+    log_writer_init(&g_log, log, LOG_BUFFER_SIZE);
+    return 0;
+}
+
+/* Every block and field of the header must lie inside the image and each bitmap inside
+ * its block; anything else is a damaged package. */
+static signed char start()
+{
+    signed char status = load_package();
+    if (status)
+        return status;
+    if (!header_locate(g_image, g_image_size, &g_header))
+        return SETUP_STATUS_DAMAGED;
+    const BitmapBlock *splash = &g_header.splash;
+    if (splash->length) {
+        if (!bitmap_read(splash->bmp, splash->length, &g_bitmap))
+            return SETUP_STATUS_DAMAGED;
+        splash_show(splash->setting);
+    }
+    const BitmapBlock *banner = &g_header.banner;
+    if (banner->length) {
+        if (!bitmap_read(banner->bmp, banner->length, &g_bitmap))
+            return SETUP_STATUS_DAMAGED;
+        g_banner_x = banner_x_offset(banner->setting, g_bitmap.width);
+        g_banner_present = 1;
+    }
+    return header_parse();
+}
+
+static void report(signed char status)
+{
+    const char *text = g_text;
+    const char *caption = g_header.window_title;
+    UINT style = MB_ICONWARNING;
+    if (status == SETUP_STATUS_NO_DOTNET) {
+        text_format(g_text, PATH_BUFFER, K_NO_DOTNET, dotnet_version_text(g_header.dotnet));
+    } else if (status == SETUP_STATUS_NOT_ADMIN) {
+        text_format(g_text, PATH_BUFFER, K_NOT_ADMIN, g_header.product_name);
+    } else {
+        text = k_failures[-1 - status];
+        caption = k_error;
+        style = MB_ICONERROR;
+    }
+    MessageBoxA(0, text, caption, style);
+}
+
+static void restart()
+{
+    if (g_version.dwPlatformId == VER_PLATFORM_WIN32_NT) {
+        HANDLE token = 0;
+        TOKEN_PRIVILEGES privileges;
+        /* The own process's pseudo handle has all access rights: no OpenProcess needed. */
+        OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token);
+        LookupPrivilegeValueA(0, "SeShutdownPrivilege", &privileges.Privileges[0].Luid);
+        privileges.PrivilegeCount = 1;
+        privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        AdjustTokenPrivileges(token, FALSE, &privileges, 0, 0, 0);
+    }
+    ExitWindowsEx(EWX_REBOOT, 0);
+}
+
+/* Restricts where LoadLibrary looks for a DLL named without a path to the system
+ * directory, so that no DLL planted beside setup is loaded. Windows before the update
+ * that brought SetDefaultDllDirectories (and all of the 9x family) lack it. */
+static void safe_dll_search()
+{
+    typedef BOOL(WINAPI * SetDirectoriesFn)(DWORD);
+    SetDirectoriesFn set_directories =
+        (SetDirectoriesFn)(void *)GetProcAddress(GetModuleHandleA("kernel32"), "SetDefaultDllDirectories");
+    if (set_directories)
+        set_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
 
 extern "C" void __stdcall entry()
 {
-    if (s_never)
-        InitCommonControls();
+    safe_dll_search();
+    /* Windows of this class exist only while a setup shows its splash. */
+    if (!FindWindowA(k_window_class, 0)) {
+        g_instance = GetModuleHandleA(0);
+        g_status = start();
+        if (g_status == SETUP_STATUS_READY) {
+            /* Windows XP shows no dialog with the manifest's version-6 controls unless
+             * comctl32 is loaded; this call is what imports it. */
+            InitCommonControls();
+            wizard_run();
+        } else if (g_status < 0) {
+            report(g_status);
+        }
+        /* only the wizard sets the restart request */
+        if (g_restart_request == 1 &&
+            MessageBoxA(0, K_RESTART, "Installer Information", MB_YESNO | MB_ICONWARNING) == IDYES)
+            restart();
+    }
     ExitProcess(0);
 }
