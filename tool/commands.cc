@@ -167,6 +167,19 @@ int run_build(const Args &a, Context &ctx)
     return 0;
 }
 
+// For the commands that print what a file holds: reads it and checks --code-page.
+// Returns 0 to go on, else the exit code (1 unreadable, 2 an unknown code page).
+int load_for_display(const Args &a, std::vector<std::uint8_t> *file, Context &ctx)
+{
+    if (!load(a.input, file, ctx))
+        return 1;
+    if (!code_page_supported(a.code_page)) {
+        ctx.err << "quorvel: --code-page " << a.code_page << " is not one of " << supported_code_pages() << "\n";
+        return 2;
+    }
+    return 0;
+}
+
 // ---- inspect, verify ----
 
 void setup_inspect(CLI::App *cmd, Args &a)
@@ -179,12 +192,8 @@ void setup_inspect(CLI::App *cmd, Args &a)
 int run_inspect(const Args &a, Context &ctx)
 {
     std::vector<std::uint8_t> file;
-    if (!load(a.input, &file, ctx))
-        return 1;
-    if (!code_page_supported(a.code_page)) {
-        ctx.err << "quorvel: --code-page " << a.code_page << " is not one of " << supported_code_pages() << "\n";
-        return 2;
-    }
+    if (int rc = load_for_display(a, &file, ctx))
+        return rc;
     PackageInfo info;
     std::string why;
     if (!read_package_info(file, a.code_page, &info, &why)) {
@@ -233,12 +242,8 @@ void setup_extract(CLI::App *cmd, Args &a)
 int run_extract(const Args &a, Context &ctx)
 {
     std::vector<std::uint8_t> file;
-    if (!load(a.input, &file, ctx))
-        return 1;
-    if (!code_page_supported(a.code_page)) {
-        ctx.err << "quorvel: --code-page " << a.code_page << " is not one of " << supported_code_pages() << "\n";
-        return 2;
-    }
+    if (int rc = load_for_display(a, &file, ctx))
+        return rc;
     std::string why;
     if (!extract_package(file, a.dir, a.code_page, ctx.out, &why)) {
         ctx.err << "quorvel: " << a.input << ": " << why << "\n";
@@ -259,12 +264,8 @@ void setup_log(CLI::App *cmd, Args &a)
 int run_log(const Args &a, Context &ctx)
 {
     std::vector<std::uint8_t> file;
-    if (!load(a.input, &file, ctx))
-        return 1;
-    if (!code_page_supported(a.code_page)) {
-        ctx.err << "quorvel: --code-page " << a.code_page << " is not one of " << supported_code_pages() << "\n";
-        return 2;
-    }
+    if (int rc = load_for_display(a, &file, ctx))
+        return rc;
     std::string why;
     if (!print_uninstall_log(file, a.code_page, a.json, ctx.out, &why)) {
         ctx.err << "quorvel: " << a.input << ": " << why << "\n";

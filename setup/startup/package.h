@@ -93,8 +93,8 @@
 #define DOTNET_NONE 0
 #define DOTNET_MAX 5 /* 3.5 */
 
-/* Folder codes: the first byte of the default-folder spec. Any other value: the rest of
- * the spec is the whole directory. */
+/* Folder codes: the first byte of the default-folder field. Any other value: the rest of
+ * the field is the whole directory. */
 #define FOLDER_PROGRAM_FILES 1 /* HKLM ...\CurrentVersion "ProgramFilesDir" */
 #define FOLDER_COMMON_FILES 2 /* HKLM ...\CurrentVersion "CommonFilesDir" */
 #define FOLDER_WINDOWS 3
