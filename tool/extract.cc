@@ -10,6 +10,7 @@
 #include "setup/install/script.h"
 #include "setup/startup/header.h"
 #include "tool/container.h"
+#include "tool/files.h"
 #include "tool/text.h"
 #include "tool/win_path.h"
 
@@ -86,17 +87,10 @@ bool write_one(const fs::path &path, const std::uint8_t *data, std::size_t size,
         *why = path.string() + ": cannot be written (" + std::strerror(errno) + ")";
         return false;
     }
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *why = path.string() + ": cannot be written (" + std::strerror(errno) + ")";
-            close(fd);
-            return false;
-        }
-        done += (std::size_t)n;
+    if (!write_all(fd, data, size)) {
+        *why = path.string() + ": cannot be written (" + std::strerror(errno) + ")";
+        close(fd);
+        return false;
     }
     if (close(fd) != 0) {
         *why = path.string() + ": cannot be written (" + std::strerror(errno) + ")";

@@ -30,6 +30,23 @@ bool read_file(const std::filesystem::path &path, std::vector<std::uint8_t> *out
     return true;
 }
 
+bool write_all(int fd, const std::uint8_t *data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += (std::size_t)n;
+    }
+    return true;
+}
+
 bool write_file_atomic(const std::filesystem::path &path, const std::uint8_t *data, std::size_t size,
                        bool executable, std::string *why)
 {
@@ -41,18 +58,11 @@ bool write_file_atomic(const std::filesystem::path &path, const std::uint8_t *da
                "is writable";
         return false;
     }
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *why = path.string() + ": cannot be written (" + std::strerror(errno) + ")";
-            close(fd);
-            unlink(tmpl.c_str());
-            return false;
-        }
-        done += (std::size_t)n;
+    if (!write_all(fd, data, size)) {
+        *why = path.string() + ": cannot be written (" + std::strerror(errno) + ")";
+        close(fd);
+        unlink(tmpl.c_str());
+        return false;
     }
     // mkstemp makes 0600; give the file the usual mode under the umask.
     mode_t mask = umask(0);

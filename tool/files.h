@@ -13,6 +13,10 @@ bool read_file(const std::filesystem::path &path, std::vector<std::uint8_t> *out
 
 // Writes into a temporary file beside `path` and renames it over `path` at the end, so
 // that `path` is either the old file or the complete new one, never a part.
+// Writes all of data to the open descriptor fd, retrying short writes and interruptions;
+// false with errno set when the system refuses.
+bool write_all(int fd, const std::uint8_t *data, std::size_t size);
+
 bool write_file_atomic(const std::filesystem::path &path, const std::uint8_t *data, std::size_t size,
                        bool executable, std::string *why);
 
