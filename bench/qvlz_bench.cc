@@ -2,8 +2,10 @@
 // time against xz -9e and gzip -9 on the same file in the same run, peak memory, and the
 // speed of the stub's own decoder against memcpy.
 //
-//   qvlz_bench [--corpus DIR] [--runs N] [--level L]     the table
-//   qvlz_bench --compress IN OUT [--level L]              one compression (the child)
+//   qvlz_bench [--corpus DIR] [--runs N] [--level L] [--threads T]    the table
+//   qvlz_bench --compress IN OUT [--level L] [--threads T]              one compression (the child)
+//
+// T = 0 (the default) uses every processor; the output is the same for any T.
 //
 // Each compression runs in a child process, as xz and gzip do, so that its wall time
 // includes the same start-up and its peak resident size is its own.
@@ -151,11 +153,12 @@ double throughput_mb_s(std::size_t bytes, F &&once)
     return static_cast<double>(bytes) * rounds / elapsed / 1e6;
 }
 
-int compress_one(const std::string &in_path, const std::string &out_path, int level)
+int compress_one(const std::string &in_path, const std::string &out_path, int level, unsigned threads)
 {
     Bytes in = read_file(in_path);
     quorvel::lz::Options o;
     o.level = level;
+    o.threads = threads;
     Bytes out = quorvel::lz::compress(in.data(), in.size(), o);
     std::ofstream f(out_path, std::ios::binary);
     f.write(reinterpret_cast<const char *>(out.data()), static_cast<std::streamsize>(out.size()));
@@ -186,14 +189,15 @@ struct Row {
     bool decoded = false;
 };
 
-int bench(const std::string &corpus, int runs, int level)
+int bench(const std::string &corpus, int runs, int level, unsigned threads)
 {
     const std::vector<Reference> refs = read_reference(corpus + "/REFERENCE.md");
     const std::string self = self_path();
     const std::string stream_path = temp_dir() + "/qvlz_bench." + std::to_string(getpid()) + ".lz";
     std::vector<Row> rows;
-    std::printf("level %d, median of %d runs per tool; times are wall-clock seconds of one process\n\n",
-                level, runs);
+    std::printf("level %d, %u threads (0: one per processor), median of %d runs per tool; times are "
+                "wall-clock seconds of one process\n\n",
+                level, threads, runs);
     std::printf("%-22s %10s %9s %9s %7s | %7s %7s %7s %6s %6s | %7s %6s | %8s %8s %5s\n", "file",
                 "bytes", "ours", "apultra", "ratio", "ours s", "xz s", "gzip s", "/xz", "/gzip",
                 "peak MB", "B/byte", "unpack", "memcpy", "/cpy");
@@ -203,7 +207,8 @@ int bench(const std::string &corpus, int runs, int level)
         row.ref = ref;
         std::vector<double> ours, xz, gz;
         for (int i = 0; i < runs; ++i) {
-            ChildResult r = run_child({self, "--compress", path, stream_path, "--level", std::to_string(level)});
+            ChildResult r = run_child({self, "--compress", path, stream_path, "--level", std::to_string(level),
+                                       "--threads", std::to_string(threads)});
             if (!r.ok)
                 throw std::runtime_error("compressing " + path + " failed");
             ours.push_back(r.seconds);
@@ -275,14 +280,16 @@ int main(int argc, char **argv)
     try {
         std::string corpus = QV_CORPUS_DIR;
         int runs = 5, level = 9;
+        unsigned threads = 0;
+        std::string compress_in, compress_out;
         for (int i = 1; i < argc; ++i) {
             std::string a = argv[i];
             if (a == "--compress" && i + 2 < argc) {
-                std::string in = argv[i + 1], out = argv[i + 2];
+                compress_in = argv[i + 1];
+                compress_out = argv[i + 2];
                 i += 2;
-                if (i + 2 < argc && std::string(argv[i + 1]) == "--level")
-                    level = std::atoi(argv[i + 2]);
-                return compress_one(in, out, level);
+            } else if (a == "--threads" && i + 1 < argc) {
+                threads = static_cast<unsigned>(std::max(0, std::atoi(argv[++i])));
             } else if (a == "--corpus" && i + 1 < argc) {
                 corpus = argv[++i];
             } else if (a == "--runs" && i + 1 < argc) {
@@ -290,11 +297,13 @@ int main(int argc, char **argv)
             } else if (a == "--level" && i + 1 < argc) {
                 level = std::atoi(argv[++i]);
             } else {
-                std::fprintf(stderr, "usage: qvlz_bench [--corpus DIR] [--runs N] [--level 1..9]\n");
+                std::fprintf(stderr, "usage: qvlz_bench [--corpus DIR] [--runs N] [--level 1..9] [--threads T]\n");
                 return 2;
             }
         }
-        return bench(corpus, runs, level);
+        if (!compress_in.empty())
+            return compress_one(compress_in, compress_out, level, threads);
+        return bench(corpus, runs, level, threads);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "qvlz_bench: %s\n", e.what());
         return 1;

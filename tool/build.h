@@ -16,7 +16,7 @@ struct BuildOptions {
     std::filesystem::path project;
     std::filesystem::path output;
     int level = 9;
-    unsigned threads = 8;  // part of the output's identity: see commands.cc
+    unsigned threads = 0; // 0: one per processor; the output does not depend on it
     std::function<void(std::size_t done, std::size_t total)> progress;
 };
 

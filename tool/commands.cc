@@ -28,9 +28,9 @@
 namespace quorvel {
 namespace {
 
-// The compressor cuts its input by the number of threads it is given, so a number fixed
-// here, not the machine's processor count, keeps the output the same on every machine.
-constexpr unsigned kDefaultThreads = 8;
+// All processors: the compressor cuts its input the same way for any number of threads,
+// so the thread count only changes how long it takes, never the output.
+constexpr unsigned kDefaultThreads = 0;  // as lz::Options: 0 = one per hardware thread
 
 // Every option of every command; each command's setup binds the ones it has.
 struct Args {
@@ -58,9 +58,8 @@ void add_level(CLI::App *cmd, Args &a)
     cmd->add_option("-l,--level", a.level, "compression level 1..9 (also -1 .. -9); 9 is the default")
         ->check(CLI::Range(1, 9));
     cmd->add_option("--threads", a.threads,
-                    "worker threads of the compressor (default " + std::to_string(kDefaultThreads) +
-                        "). The input is cut into chunks by this number, so it is part of what makes the output "
-                        "bytes: the same number gives the same bytes on every machine");
+                    "worker threads of the compressor (default 0: one per processor). Only the time depends "
+                    "on it: any number gives the same bytes");
     cmd->footer(kLevelFooter);
 }
 

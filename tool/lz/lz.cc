@@ -22,17 +22,27 @@ constexpr int kMaxGreedyLevel = 4;
 // The optimal levels. Arrivals beyond 16 per position stop paying on the corpus (under
 // 0.01 %); the first pass that hands distances back gains about 0.9 % and doubles the
 // parse time; a shorter nice length trades a little size on images for speed.
+//
+// Chunks have a fixed size per level, whatever the number of threads, so that the same
+// input gives the same stream on every machine. Each seam costs about a byte (a fresh
+// start without a last distance, matches cut at the end). With 8 or more arrivals,
+// 16 KiB chunks lose 0.01 % against 64 KiB ones on the corpus, but their arrival tables
+// stay in the cache (a tenth faster) and take 7 MiB per worker at level 9, so that
+// several workers share even small inputs; the fewer arrivals of levels 5 and 6 fit
+// 64 KiB chunks in the same room.
+constexpr std::size_t kKiB = 1024;
 struct OptimalLevel {
     unsigned arrivals;
     std::uint32_t nice_length;
     bool hand_back;
+    std::size_t chunk_size;
 };
 constexpr OptimalLevel kOptimalLevels[] = {
-    {2, 128, false},   // 5
-    {4, 256, false},   // 6
-    {8, 256, true},    // 7
-    {12, 512, true},   // 8
-    {16, 1024, true},  // 9
+    {2, 128, false, 64 * kKiB},   // 5
+    {4, 256, false, 64 * kKiB},   // 6
+    {8, 256, true, 16 * kKiB},    // 7
+    {12, 512, true, 16 * kKiB},   // 8
+    {16, 1024, true, 16 * kKiB},  // 9
 };
 constexpr int kMinOptimalLevel = 5;
 
@@ -44,7 +54,7 @@ PipelineParams optimal_params(int level, unsigned threads)
     // The longest matches come first; a position rarely has more, and each costs an
     // offer per length it adds.
     p.max_matches = 64;
-    p.chunk_size = std::size_t{64} << 10;  // larger chunks gain under 0.01 % and parallelise worse
+    p.chunk_size = l.chunk_size;
     // Windows of the match finder: the first 16 MiB in one, then blocks of 8 MiB, each
     // with the 8 MiB before it as history. That keeps a finder near 300 MiB for any input
     // and loses nothing measurable on installers, whose files rarely repeat each other

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -560,6 +561,55 @@ Bytes read_file(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Installers are rebuilt on machines with any number of cores, and the same input must
+// give the same bytes on each: the threads only decide how many chunks are parsed at once.
+TEST(LzCompress, OutputDoesNotDependOnTheThreadCount)
+{
+    struct Input {
+        std::string name;
+        Bytes data;
+    };
+    std::vector<Input> inputs;
+    const std::string dll = std::string(QV_CORPUS_DIR) + "/riched20-stripped.dll";
+    Bytes corpus_file = read_file(dll);
+    if (corpus_file.empty())
+        std::printf("%s is not here: checking the generated inputs only\n", dll.c_str());
+    else
+        inputs.push_back({"riched20-stripped.dll", std::move(corpus_file)});
+    std::mt19937 rng(31);
+    Bytes random(150000);
+    for (auto &b : random)
+        b = static_cast<std::uint8_t>(rng());
+    inputs.push_back({"random", std::move(random)});
+    // A 37-byte period with a changed byte now and then, and runs of one value: long
+    // repeat matches that run into the chunk ends, and matches at many distances.
+    Bytes repetitive;
+    while (repetitive.size() < 400000) {
+        if (rng() % 8 == 0)
+            repetitive.insert(repetitive.end(), 1 + rng() % 5000, static_cast<std::uint8_t>(rng() % 3));
+        for (std::size_t n = rng() % 9000; n > 0; --n)
+            repetitive.push_back(static_cast<std::uint8_t>("quorvel-installer-stream-seams-test!!"[repetitive.size() % 37]));
+        repetitive.back() ^= 0x20;
+    }
+    inputs.push_back({"repetitive", std::move(repetitive)});
+
+    for (const Input &in : inputs)
+        for (int level : {1, 5, 9}) {
+            Options o;
+            o.level = level;
+            o.threads = 1;
+            const Bytes one = compress(in.data.data(), in.data.size(), o);
+            EXPECT_EQ(unpack_all(one, in.data.size()), in.data) << in.name << " level " << level;
+            for (unsigned threads : {2u, 3u, 8u, 0u}) {
+                o.threads = threads;
+                const Bytes other = compress(in.data.data(), in.data.size(), o);
+                EXPECT_TRUE(other == one) << in.name << " level " << level << ": " << threads
+                                          << " threads give " << other.size() << " bytes, 1 thread "
+                                          << one.size();
+            }
+        }
 }
 
 class LzCorpus : public ::testing::TestWithParam<const char *> {};

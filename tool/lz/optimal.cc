@@ -20,8 +20,8 @@ constexpr std::uint32_t kMaxLengthStepBits = 3;
 // search behind each link costs a byte comparison.
 constexpr unsigned kMaxHandBackDepth = 10;
 // Distances handed back per position, on average over the corpus about 8 (each is 12
-// bytes) plus the per-position marker.
-constexpr std::size_t kHandBackBytesPerPosition = 8 * 12 + 4;
+// bytes, held twice while they are sorted) plus the per-position marker and bucket.
+constexpr std::size_t kHandBackBytesPerPosition = 2 * 8 * 12 + 8;
 
 unsigned arrivals_kept(const ParseParams &p)
 {
@@ -38,10 +38,12 @@ public:
     ChunkParser(const std::uint8_t *data, const ChunkMatches &m, const ParseParams &p,
                 ParseScratch &scratch)
         : data_(data), m_(m), n_(arrivals_kept(p)), p_(p), costs_(scratch.costs),
-          arrivals_(scratch.arrivals), extra_(scratch.handed_back), handed_(scratch.last_handed)
+          arrivals_(scratch.arrivals), extra_(scratch.handed_back), handed_(scratch.last_handed),
+          sorted_(scratch.sorted), bucket_end_(scratch.bucket_end)
     {
         costs_.assign((m.end - m.begin + 1) * n_, kUnreached);
-        arrivals_.assign(costs_.size(), Arrival());
+        // Only the arrivals of reached slots are ever read, so last chunk's stay.
+        arrivals_.resize(costs_.size());
         extra_.clear();
     }
 
@@ -290,11 +292,35 @@ private:
                 hand_back_distance(s[k].rep_pos, d, depth + 1);
     }
 
+    // Sorts the handed-back distances by position, then by distance: positions by
+    // counting (a general sort took a twentieth of the parse), distances inside each
+    // position by comparison. The same distance is often handed to a position more than
+    // once (always with the same length); offering it again changes nothing, so it is kept
+    // once.
     void merge_handed_back()
     {
-        std::sort(extra_.begin(), extra_.end(), [](const auto &a, const auto &b) {
-            return a.first != b.first ? a.first < b.first : a.second.distance < b.second.distance;
-        });
+        const std::size_t n = m_.end - m_.begin;
+        bucket_end_.assign(n + 1, 0);
+        for (const auto &e : extra_)
+            ++bucket_end_[e.first - m_.begin + 1];
+        for (std::size_t i = 1; i <= n; ++i)
+            bucket_end_[i] += bucket_end_[i - 1];
+        sorted_.resize(extra_.size());
+        for (const auto &e : extra_)
+            sorted_[bucket_end_[e.first - m_.begin]++] = e;
+        std::size_t out = 0, begin = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t end = bucket_end_[i];
+            if (end - begin > 1)
+                std::sort(sorted_.begin() + begin, sorted_.begin() + end,
+                          [](const auto &a, const auto &b) { return a.second.distance < b.second.distance; });
+            for (std::size_t k = begin; k < end; ++k)
+                if (k == begin || sorted_[k].second.distance != sorted_[k - 1].second.distance)
+                    sorted_[out++] = sorted_[k];
+            begin = end;
+        }
+        sorted_.resize(out);
+        extra_.swap(sorted_);
         next_extra_ = 0;
     }
 
@@ -357,6 +383,8 @@ private:
     // Per position, the distance last handed back to it: the same pair comes up again at
     // every position of a long match, and once is enough.
     std::vector<std::uint32_t> &handed_;
+    std::vector<std::pair<std::uint32_t, Match>> &sorted_;
+    std::vector<std::uint32_t> &bucket_end_;
     std::size_t next_extra_ = 0;
     std::size_t previous_visit_ = 0;
     std::uint32_t previous_cheapest_ = 0;

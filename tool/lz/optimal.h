@@ -48,6 +48,8 @@ struct ParseScratch {
     std::vector<Arrival> arrivals;
     std::vector<std::pair<std::uint32_t, Match>> handed_back;
     std::vector<std::uint32_t> last_handed;
+    std::vector<std::pair<std::uint32_t, Match>> sorted;
+    std::vector<std::uint32_t> bucket_end;
 };
 
 // Bytes of scratch the parse of one position takes, for planning how many chunks may be

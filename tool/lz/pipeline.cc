@@ -16,14 +16,13 @@ namespace {
 
 // Memory for the parse workers: their scratch and the match lists of the chunks they hold
 // or wait for. About 24 bytes per input byte go to the match finder, the tokens and the
-// output, so 28 more keep the whole under 56 bytes per input byte; small inputs may take
-// a few MiB more, which is still well below the process's own fixed footprint of libraries.
+// output, so 28 more keep the whole under 56 bytes per input byte. Inputs under a few MiB
+// may take up to 64 MiB, room for seven workers at level 9: less would leave cores idle
+// on the typical installer's files for the sake of a footprint no machine notices.
 constexpr std::size_t kParseBytesPerInputByte = 28;
-constexpr std::size_t kSmallInputParseBudget = std::size_t{24} << 20;
+constexpr std::size_t kSmallInputParseBudget = std::size_t{64} << 20;
 // A chunk's match list: offsets plus about three matches per position.
 constexpr std::size_t kMatchBytesPerPosition = 4 + 3 * sizeof(Match);
-// Below this the seams between chunks start to cost more than the extra workers give.
-constexpr std::size_t kMinChunkSize = std::size_t{8} << 10;
 
 struct Job {
     std::size_t index;
@@ -143,26 +142,17 @@ private:
 
 }  // namespace
 
-ParsePlan plan_parse(std::size_t size, const PipelineParams &params)
+unsigned parse_workers(std::size_t size, const PipelineParams &params)
 {
-    const std::size_t per_position = parse_bytes_per_position(params.parse) + kMatchBytesPerPosition;
+    const std::size_t chunk = std::max<std::size_t>(params.chunk_size, 1);
+    const std::size_t chunks = (size + chunk - 1) / chunk;
     const std::size_t budget = std::max(size * kParseBytesPerInputByte, kSmallInputParseBudget);
-    const unsigned threads = std::max(1u, params.threads);
-    ParsePlan plan;
-    plan.chunk_size = std::max(params.chunk_size, kMinChunkSize);
-    auto chunks = [&] { return (size + plan.chunk_size - 1) / plan.chunk_size; };
-    auto workers = [&] { return static_cast<unsigned>(std::clamp<std::size_t>(chunks(), 1, threads)); };
-    // Halve the chunks while there are fewer of them than threads (each seam costs a few
-    // bits, an idle thread costs time), then while those in flight (one waiting per
-    // worker) need more memory than the budget.
-    while (plan.chunk_size > kMinChunkSize && chunks() < threads)
-        plan.chunk_size /= 2;
-    while (plan.chunk_size > kMinChunkSize &&
-           (workers() + std::size_t{1}) * plan.chunk_size * per_position > budget)
-        plan.chunk_size /= 2;
-    const std::size_t fit = budget / (plan.chunk_size * per_position);
-    plan.workers = static_cast<unsigned>(std::clamp<std::size_t>(fit > 1 ? fit - 1 : 1, 1, workers()));
-    return plan;
+    // A running chunk holds its scratch and its matches, the one waiting per worker only
+    // its matches.
+    const std::size_t worker_bytes = chunk * (parse_bytes_per_position(params.parse) + kMatchBytesPerPosition);
+    const std::size_t waiting_bytes = chunk * kMatchBytesPerPosition;
+    const std::size_t fit = budget > waiting_bytes ? (budget - waiting_bytes) / worker_bytes : 0;
+    return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>({fit, chunks, params.threads})));
 }
 
 std::vector<Window> plan_windows(std::size_t size, const PipelineParams &params)
@@ -185,8 +175,8 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
                     const std::function<void(std::vector<Token> &)> &sink,
                     const std::function<void(std::size_t)> &progress)
 {
-    const ParsePlan plan = plan_parse(size, params);
-    ParsePool pool(data, params.parse, plan.workers);
+    const std::size_t chunk = std::max<std::size_t>(params.chunk_size, 1);
+    ParsePool pool(data, params.parse, parse_workers(size, params));
     std::vector<Match> scratch(params.max_matches);
     std::size_t index = 0;
     // The next window's suffix array is built while this one's positions are walked.
@@ -202,12 +192,12 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
             next = std::async(std::launch::async, build, windows[i + 1]);
         for (std::size_t pos = windows[i].begin; pos < block; ++pos)
             finder->advance(nullptr, 0);
-        for (std::size_t begin = block; begin < block_end; begin += plan.chunk_size) {
+        for (std::size_t begin = block; begin < block_end; begin += chunk) {
             Job job;
             job.index = index++;
             ChunkMatches &m = job.matches;
             m.begin = begin;
-            m.end = std::min(block_end, begin + plan.chunk_size);
+            m.end = std::min(block_end, begin + chunk);
             m.offsets.reserve(m.end - m.begin + 1);
             m.offsets.push_back(0);
             for (std::size_t pos = begin; pos < m.end; ++pos) {

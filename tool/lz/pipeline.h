@@ -16,10 +16,10 @@ namespace quorvel::lz {
 struct PipelineParams {
     ParseParams parse;
     unsigned max_matches;      // matches kept per position
-    std::size_t chunk_size;    // positions per parse chunk, at most (memory may halve it)
+    std::size_t chunk_size;    // positions per parse chunk: fixed, since each seam changes the parse
     std::size_t window_size;   // bytes one match finder covers: history and the block it codes
     std::size_t history_size;  // bytes before a block (after the first) that its matches may reach
-    unsigned threads;          // parse workers (at least 1)
+    unsigned threads;          // parse workers at most; they change the speed, never the output
 };
 
 // One match finder's window: bytes [begin, block_end), of which [block_begin, block_end)
@@ -32,14 +32,10 @@ struct Window {
 
 std::vector<Window> plan_windows(std::size_t size, const PipelineParams &params);
 
-struct ParsePlan {
-    std::size_t chunk_size;
-    unsigned workers;
-};
-
-// Chunk size and worker count for an input: as many workers as threads and chunks allow,
-// within a memory budget that grows with the input.
-ParsePlan plan_parse(std::size_t size, const PipelineParams &params);
+// Workers for an input: as many as threads and chunks allow, within a memory budget that
+// grows with the input. Only the speed depends on it: the chunks are cut the same way for
+// any number of workers.
+unsigned parse_workers(std::size_t size, const PipelineParams &params);
 
 // Parses data[1..size) and hands the tokens to `sink` chunk by chunk, in order, as soon
 // as each chunk and all before it are done (so that only the chunks in flight are held).
