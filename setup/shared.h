@@ -35,6 +35,10 @@ extern BitmapView g_bitmap;
 extern int g_banner_x;
 extern unsigned char g_banner_present;
 
+/* HKLM "Software\Microsoft\Windows\CurrentVersion": the folder values of start-up, and
+ * the parent of the products' uninstall keys (setup/startup/parse.cpp). */
+extern const char g_version_key[];
+
 /* Scratch buffer for texts formatted with the product name and paths from the system;
  * its content is used at once. */
 extern char g_text[PATH_BUFFER];

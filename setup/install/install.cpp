@@ -213,7 +213,6 @@ static void install_shortcuts(ScriptCursor *c)
 
 /* ---- registry ---- */
 
-static const char k_uninstall_key[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s";
 /* The closing quote is added on its own, so that the file name ends this string. */
 static const char k_uninstall_string[] = "\"%s\\Uninstall.exe";
 static const char *const k_uninstaller = k_uninstall_string + 4;
@@ -280,7 +279,8 @@ static void register_uninstaller()
 {
     char text[PATH_BUFFER];
     HKEY key;
-    if (text_format(text, PATH_BUFFER, k_uninstall_key, g_header.product_name) &&
+    text_copy(text, g_version_key, PATH_BUFFER);
+    if (path_append(text, "\\Uninstall\\") && path_append(text, g_header.product_name) &&
         (key = create_key(HKEY_LOCAL_MACHINE, text))) {
         set_string(key, "DisplayName", g_header.product_name);
         if (text_format(text, PATH_BUFFER, k_uninstall_string, g_install_dir) &&

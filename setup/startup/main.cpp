@@ -145,8 +145,9 @@ static void restart()
     if (g_version.dwPlatformId == VER_PLATFORM_WIN32_NT) {
         HANDLE token = 0;
         TOKEN_PRIVILEGES privileges;
-        /* The own process's pseudo handle has all access rights: no OpenProcess needed. */
-        OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token);
+        /* The own process's pseudo handle has all access rights: no OpenProcess needed.
+         * It is what GetCurrentProcess returns on every Windows; one import fewer. */
+        OpenProcessToken((HANDLE)-1, TOKEN_ADJUST_PRIVILEGES, &token);
         LookupPrivilegeValueA(0, "SeShutdownPrivilege", &privileges.Privileges[0].Luid);
         privileges.PrivilegeCount = 1;
         privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
@@ -155,14 +156,18 @@ static void restart()
     ExitWindowsEx(EWX_REBOOT, 0);
 }
 
+/* The linker's name for the start of the own image: the module handle without a call. */
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 /* Restricts where LoadLibrary looks for a DLL named without a path to the system
  * directory, so that no DLL planted beside setup is loaded. Windows before the update
- * that brought SetDefaultDllDirectories (and all of the 9x family) lack it. */
+ * that brought SetDefaultDllDirectories (and all of the 9x family) lack it. kernel32 is
+ * always loaded: LoadLibraryA only hands back its handle (and spares GetModuleHandleA). */
 static void safe_dll_search()
 {
     typedef BOOL(WINAPI * SetDirectoriesFn)(DWORD);
     SetDirectoriesFn set_directories =
-        (SetDirectoriesFn)(void *)GetProcAddress(GetModuleHandleA("kernel32"), "SetDefaultDllDirectories");
+        (SetDirectoriesFn)(void *)GetProcAddress(LoadLibraryA("kernel32"), "SetDefaultDllDirectories");
     if (set_directories)
         set_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
@@ -172,7 +177,7 @@ extern "C" void __stdcall entry()
     safe_dll_search();
     /* Windows of this class exist only while a setup shows its splash. */
     if (!FindWindowA(k_window_class, 0)) {
-        g_instance = GetModuleHandleA(0);
+        g_instance = (HINSTANCE)&__ImageBase;
         g_status = start();
         if (g_status == SETUP_STATUS_READY) {
             /* Windows XP shows no dialog with the manifest's version-6 controls unless

@@ -47,7 +47,7 @@ static bool user_is_admin()
            ((USER_INFO_1 *)info)->usri1_priv == USER_PRIV_ADMIN;
 }
 
-static const char k_version_key[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+const char g_version_key[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 
 /* The folder part of the default install directory into g_install_dir; false when the code
  * names none. A folder that cannot be found leaves the part empty. */
@@ -59,7 +59,7 @@ static bool default_folder(unsigned char code)
     switch (code) {
     case FOLDER_PROGRAM_FILES:
     case FOLDER_COMMON_FILES:
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, k_version_key, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, g_version_key, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
             DWORD size = PATH_BUFFER;
             /* a value too long for the buffer leaves undefined bytes in it */
             if (RegQueryValueExA(key, code == FOLDER_PROGRAM_FILES ? "ProgramFilesDir" : "CommonFilesDir", 0, 0,
