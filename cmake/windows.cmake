@@ -6,22 +6,22 @@ enable_language(RC)
 set(QV_WIN_CXXFLAGS
   -Os                                # size is the product: the stub must stay a few KB
   -flto                              # whole-program: inlines single callers, drops dead code (-1.5 KB)
-  -std=c++17
+  -std=c++17                         # the project's language level (the subset that needs no runtime)
   -ffreestanding                     # no hosted C library behind us
   -fno-exceptions                    # no unwinder without the runtime; nothing throws
   -fno-rtti                          # no typeinfo tables
   -fno-threadsafe-statics            # no __cxa_guard_* calls; one thread anyway
   -fno-asynchronous-unwind-tables    # no .eh_frame bytes for unwinding we never do
-  -fno-unwind-tables
+  -fno-unwind-tables                 # nor unwind tables of any other kind
   -fno-stack-protector               # no __stack_chk_* from a library we do not link
-  -fno-stack-check
+  -fno-stack-check                   # no stack probing calls either
   -mno-stack-arg-probe               # no __chkstk_ms; frames stay far below one page
   -mpreferred-stack-boundary=2       # 4-byte stack alignment, as Win32 gives it: no realignment code
   -ffunction-sections -fdata-sections  # lets --gc-sections drop whatever is unused
   -fno-ident                         # no .comment with the compiler version
   -malign-data=abi                   # no 32-byte padding of every array of 32 bytes or more
-  -fomit-frame-pointer
-  -Wall -Wextra -Wno-unused-parameter
+  -fomit-frame-pointer               # one more free register, no frame set-up: smaller code
+  -Wall -Wextra -Wno-unused-parameter  # warnings; Win32 callbacks have parameters we ignore
 )
 
 # Linker flags, each with its reason:
@@ -30,14 +30,14 @@ set(QV_WIN_LDFLAGS
   -Os -flto                          # the link-time optimisation runs here, with the same goal
   -Wl,-e,_entry@0                    # our own entry point: void __stdcall entry(void)
   -Wl,--subsystem,windows:4.0        # GUI program; subsystem 4.0 so that Windows 95 loads it
-  -Wl,--major-os-version,4 -Wl,--minor-os-version,0
+  -Wl,--major-os-version,4 -Wl,--minor-os-version,0  # OS version 4.0 likewise, for 95 and NT 4
   -Wl,--disable-dynamicbase          # fixed image base: no .reloc section to carry
-  -Wl,--disable-reloc-section
-   -Wl,--disable-nxcompat             # 9x and NT 4 know no DEP; keep DllCharacteristics 0
+  -Wl,--disable-reloc-section        # (ld still writes an empty one without this)
+  -Wl,--disable-nxcompat             # 9x and NT 4 know no DEP; keep DllCharacteristics 0
   -Wl,--gc-sections                  # drop unreferenced functions and data
   -Wl,--file-alignment,512           # the smallest alignment every Windows loader accepts
-  -Wl,--section-alignment,4096
-  -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/tiny.ld  # three sections, headers in 512 bytes
+  -Wl,--section-alignment,4096       # the page size, which the 9x loader requires
+  -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/tiny.ld  # four sections, no padding for near-empty ones
   -Wl,--no-insert-timestamp          # identical sources give identical bytes
   -s                                 # no symbols in the shipped file
 )
