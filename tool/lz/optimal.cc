@@ -1,6 +1,7 @@
 #include "optimal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -88,14 +89,20 @@ private:
         return cheapest != kUnreached && cost > cheapest + (rep != 0 ? long_distance_bits(rep) : 0);
     }
 
-    // Keeps the slots of a position sorted by cost, at most one per last distance.
-    void offer(std::size_t pos, std::uint32_t cost, const Arrival &a)
+    // Keeps the slots of a position sorted by cost, at most one per last distance. Most
+    // offers are turned away on the costs alone; that test is inlined where offers are
+    // made, the insertion is not, so the hot loops carry no call for a refused offer.
+    __attribute__((always_inline)) void offer(std::size_t pos, std::uint32_t cost, const Arrival &a)
     {
         std::uint32_t *c = cost_at(pos);
-        const unsigned n = n_;
-        if (c[n - 1] <= cost || outweighed(cost, a.rep, c[0]))
+        if (c[n_ - 1] <= cost || outweighed(cost, a.rep, c[0]))
             return;
-        Arrival *s = arrival_at(pos);
+        insert(c, arrival_at(pos), cost, a);
+    }
+
+    __attribute__((noinline)) void insert(std::uint32_t *c, Arrival *s, std::uint32_t cost, const Arrival &a)
+    {
+        const unsigned n = n_;
         unsigned k = 0;
         for (; c[k] <= cost; ++k)
             if (s[k].rep == a.rep)
@@ -103,8 +110,11 @@ private:
         unsigned j = k;
         while (j < n - 1 && c[j] != kUnreached && s[j].rep != a.rep)
             ++j;
-        std::move_backward(c + k, c + j, c + j + 1);
-        std::move_backward(s + k, s + j, s + j + 1);
+        // A few slots at most: a loop, not a call to memmove.
+        for (unsigned i = j; i > k; --i) {
+            c[i] = c[i - 1];
+            s[i] = s[i - 1];
+        }
         c[k] = cost;
         s[k] = a;
     }
@@ -113,6 +123,20 @@ private:
     {
         const std::uint8_t *a = data_ + pos, *b = a - distance;
         std::uint32_t n = 0;
+        // Eight bytes at a time: the repeats of images run for hundreds of bytes.
+        while (n + 8 <= limit) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + n, 8);
+            std::memcpy(&y, b + n, 8);
+            if (x != y) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                return n + static_cast<std::uint32_t>(__builtin_ctzll(x ^ y) / 8);
+#else
+                return n + static_cast<std::uint32_t>(__builtin_clzll(x ^ y) / 8);
+#endif
+            }
+            n += 8;
+        }
         while (n < limit && a[n] == b[n])
             ++n;
         return n;
@@ -155,12 +179,15 @@ private:
                      std::uint32_t from_length, std::uint32_t top)
     {
         const std::uint32_t at_pos = static_cast<std::uint32_t>(pos);
-        for (std::uint32_t len = from_length; len <= top; ++len) {
-            if (d <= kShortMaxDistance && len <= kShortMaxLength)
+        std::uint32_t len = from_length;
+        if (d <= kShortMaxDistance)
+            for (; len <= top && len <= kShortMaxLength; ++len)
                 offer(pos + len, base + kShortMatchBits, {d, at_pos, len, 0, TokenKind::ShortMatch});
-            else if (len >= long_min_length(d))
-                offer(pos + len, base + long_match_bits(d, len), {d, at_pos, len, 0, TokenKind::LongMatch});
-        }
+        // The distance's bits and length adjustment are the same for every length.
+        const std::uint32_t adjust = long_length_adjust(d);
+        const std::uint32_t distance_cost = base + long_distance_bits(d);
+        for (len = std::max(len, kMinGamma + adjust); len <= top; ++len)
+            offer(pos + len, distance_cost + gamma_bits(len - adjust), {d, at_pos, len, 0, TokenKind::LongMatch});
     }
 
     // Offers every token that starts at pos; returns the first position that still needs
@@ -179,10 +206,15 @@ private:
         unsigned used = 1;
         for (unsigned k = 1; k < n_ && c[k] != kUnreached; ++k)
             if (!outweighed(c[k], s[k].rep, c[0])) {
-                c[used] = c[k];
-                s[used++] = s[k];
+                // Slots before the first dropped one stay where they are.
+                if (used != k) {
+                    c[used] = c[k];
+                    s[used] = s[k];
+                }
+                ++used;
             }
-        for (unsigned k = used; k < n_; ++k)
+        // Slots past the last reached one are free already.
+        for (unsigned k = used; k < n_ && c[k] != kUnreached; ++k)
             c[k] = kUnreached;
         std::uint32_t rep_length[kMaxArrivals];
         for (unsigned k = 0; k < used; ++k)
@@ -270,7 +302,9 @@ private:
     // The match that started at rep_pos could have used distance d too: remember d there,
     // so that the second pass can code the later match as a repeat. The same holds one
     // step further back for the arrivals at rep_pos.
-    void hand_back_distance(std::uint32_t rep_pos, std::uint32_t d, unsigned depth)
+    // The refusals are inlined at the callers (most calls hand a distance that the
+    // position holds already), the rest is not.
+    __attribute__((always_inline)) void hand_back_distance(std::uint32_t rep_pos, std::uint32_t d, unsigned depth)
     {
         if (depth >= kMaxHandBackDepth || rep_pos == kNoPosition || rep_pos < m_.begin ||
             rep_pos < d)
@@ -279,6 +313,11 @@ private:
         if (handed == d)
             return;
         handed = d;
+        hand_back_further(rep_pos, d, depth);
+    }
+
+    __attribute__((noinline)) void hand_back_further(std::uint32_t rep_pos, std::uint32_t d, unsigned depth)
+    {
         const std::uint32_t limit = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_.end - rep_pos),
                                                             p_.nice_length);
         const std::uint32_t len = common_length(rep_pos, d, limit);
