@@ -10,7 +10,8 @@
 int package_end(int file_size, unsigned certificate_offset);
 
 /* Whether the CRC-32 stored in the package's first field matches the bytes after it. False
- * for a package too short to hold the field. */
-bool package_verify(const unsigned char *package, unsigned size);
+ * for a package too short to hold the field. In a signed file the package may also end up
+ * to 7 zero bytes earlier: the padding a signer puts before its certificate table. */
+bool package_verify(const unsigned char *package, unsigned size, bool signed_file);
 
 #endif

@@ -64,7 +64,8 @@ static signed char load_package()
     HANDLE heap;
     GetModuleFileNameA(0, g_text, PATH_BUFFER);
     HFILE file = _lopen(g_text, OF_READ);
-    int size = package_end(_llseek(file, 0, FILE_END), certificate_offset()) - STUB_SIZE;
+    unsigned certificate = certificate_offset();
+    int size = package_end(_llseek(file, 0, FILE_END), certificate) - STUB_SIZE;
     if (size < PACKAGE_HEAD_SIZE)
         return SETUP_STATUS_DAMAGED;
     unsigned char *package = heap_block((unsigned)size, &heap);
@@ -74,7 +75,7 @@ static signed char load_package()
     _hread(file, package, size);
     _lclose(file);
 
-    if (!package_verify(package, (unsigned)size) &&
+    if (!package_verify(package, (unsigned)size, certificate != 0) &&
         MessageBoxA(0, K_CORRUPTED, k_error, MB_YESNO | MB_ICONERROR) != IDYES) {
         HeapDestroy(heap);
         return DECLINED;

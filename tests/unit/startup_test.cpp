@@ -281,27 +281,44 @@ TEST(PackageVerify, StoredCrcAgainstTheBytesBehindIt)
 {
     Bytes rest = { 6, 0, 0, 0, 'A', 0xC0, 0x00, 0x12, 0x34 };
     Bytes p = make_package(rest);
-    EXPECT_TRUE(package_verify(p.data(), (unsigned)p.size()));
+    EXPECT_TRUE(package_verify(p.data(), (unsigned)p.size(), false));
     for (size_t bit = 0; bit < p.size() * 8; bit++) {
         Bytes q = p;
         q[bit / 8] ^= (std::uint8_t)(1u << (bit % 8));
-        EXPECT_FALSE(package_verify(q.data(), (unsigned)q.size())) << "bit " << bit;
+        EXPECT_FALSE(package_verify(q.data(), (unsigned)q.size(), false)) << "bit " << bit;
     }
     // One byte more or less than was covered.
-    EXPECT_FALSE(package_verify(p.data(), (unsigned)p.size() - 1));
+    EXPECT_FALSE(package_verify(p.data(), (unsigned)p.size() - 1, false));
     Bytes longer = p;
     longer.push_back(0);
-    EXPECT_FALSE(package_verify(longer.data(), (unsigned)longer.size()));
+    EXPECT_FALSE(package_verify(longer.data(), (unsigned)longer.size(), false));
+}
+
+// A signer pads the file to 8 bytes before its certificate table: in a signed file up to 7
+// zero bytes behind the package are not part of it; in an unsigned one every byte counts.
+TEST(PackageVerify, SignersPaddingBehindThePackage)
+{
+    Bytes p = make_package({ 6, 0, 0, 0, 'A', 0xC0, 0x00 });
+    for (unsigned pad = 0; pad <= 8; pad++) {
+        Bytes q = p;
+        q.resize(p.size() + pad, 0);
+        EXPECT_EQ(package_verify(q.data(), (unsigned)q.size(), true), pad <= 7) << pad << " zero bytes";
+        EXPECT_EQ(package_verify(q.data(), (unsigned)q.size(), false), pad == 0) << pad << " zero bytes";
+    }
+    Bytes nonzero = p;
+    nonzero.push_back(0);
+    nonzero.push_back(1); // not padding: part of what the CRC-32 covers
+    EXPECT_FALSE(package_verify(nonzero.data(), (unsigned)nonzero.size(), true));
 }
 
 TEST(PackageVerify, TooShortForTheField)
 {
     // CRC-32 of nothing is 0.
     const std::uint8_t zero[4] = { 0, 0, 0, 0 };
-    EXPECT_TRUE(package_verify(zero, 4));
+    EXPECT_TRUE(package_verify(zero, 4, false));
     for (unsigned n = 0; n < 4; n++) {
         std::vector<std::uint8_t> heap(zero, zero + n); // exact size: ASan sees any read past it
-        EXPECT_FALSE(package_verify(heap.data(), n)) << n;
+        EXPECT_FALSE(package_verify(heap.data(), n, true)) << n;
     }
 }
 

@@ -109,3 +109,15 @@ st_box signed-without-package "$QV_RUN/pkg/signed-bare/setup.exe" ERROR "$ST_DAM
 cp "$QV_RUN/pkg/flipped/setup.exe" "$QV_RUN/pkg/signed-flipped/unsigned.exe"
 sign "$QV_RUN/pkg/signed-flipped/unsigned.exe" "$QV_RUN/pkg/signed-flipped/setup.exe"
 st_box signed-flipped "$QV_RUN/pkg/signed-flipped/setup.exe" ERROR "$ST_CORRUPTED" Yes,No error No
+# A package that its builder did not pad to 8 bytes: the signer puts up to 7 zero bytes
+# before its table, and setup still takes the package as intact. (Three more bytes of
+# welcome text than the padded package make the file's length not a multiple of 8.)
+unaligned=$(st_pkg unaligned pad8=0 "welcome=$ST_WELCOME...")
+[ $(( $(stat -c %s "$unaligned") % 8 )) != 0 ] || qv_die "unaligned: the package came out 8-byte aligned"
+mkdir -p "$QV_RUN/pkg/signed-unaligned"
+osslsigncode sign -certs "$keys/cert.pem" -key "$keys/key.pem" -n "Startup Test" -in "$unaligned" \
+    -out "$QV_RUN/pkg/signed-unaligned/setup.exe" >>"$QV_LOG/osslsigncode.out" 2>&1 ||
+    qv_die "osslsigncode could not sign $unaligned"
+read -r offset size <<<"$(security_entry "$QV_RUN/pkg/signed-unaligned/setup.exe")"
+[ "$offset" -gt "$(stat -c %s "$unaligned")" ] || qv_die "signed-unaligned: the signer added no padding"
+st_wizard signed-unaligned "$QV_RUN/pkg/signed-unaligned/setup.exe" "$ST_TITLE" \; expect-text 4 "$ST_WELCOME..."
