@@ -338,7 +338,8 @@ qv__overlay_ok() {
     [ "${QV_OVERLAY:-1}" = 0 ] && return 1
     [ -f "$QV_WINE_ROOT/overlay.no" ] && return 1
     [ -f "$QV_WINE_ROOT/overlay.yes" ] && return 0
-    local p=$QV_WINE_ROOT/overlay.probe
+    # one probe folder per process: tests that start together probe at the same time
+    local p=$QV_WINE_ROOT/overlay.probe.$$
     mkdir -p "$p/l" "$p/u" "$p/w" "$p/m"
     if mount -t overlay overlay -o "lowerdir=$p/l,upperdir=$p/u,workdir=$p/w" "$p/m" 2>/dev/null; then
         umount "$p/m"
