@@ -31,10 +31,10 @@
 
 #include "setup/startup/crc32.h"
 #include "setup/startup/package.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
 [[noreturn]] void die(const std::string &why)
 {
@@ -51,23 +51,6 @@ unsigned number(const std::string &s, const std::string &key)
     return (unsigned)v;
 }
 
-void put_u16(Bytes &b, unsigned v)
-{
-    b.push_back((std::uint8_t)v);
-    b.push_back((std::uint8_t)(v >> 8));
-}
-
-void put_u32(Bytes &b, unsigned v)
-{
-    put_u16(b, v & 0xFFFF);
-    put_u16(b, v >> 16);
-}
-
-void put_string(Bytes &b, const std::string &s)
-{
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
-}
 
 Bytes hex(const std::string &s, const std::string &key)
 {

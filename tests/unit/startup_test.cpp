@@ -14,28 +14,11 @@
 #include "setup/startup/package.h"
 #include "setup/startup/requirements.h"
 #include "setup/startup/text.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
-void put_u16(Bytes &b, unsigned v)
-{
-    b.push_back((std::uint8_t)v);
-    b.push_back((std::uint8_t)(v >> 8));
-}
-
-void put_u32(Bytes &b, unsigned v)
-{
-    put_u16(b, v & 0xFFFF);
-    put_u16(b, v >> 16);
-}
-
-void put_string(Bytes &b, const std::string &s)
-{
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
-}
 
 // ------------------------------------------------------------------------------------------
 // System rows
