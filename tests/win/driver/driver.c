@@ -278,13 +278,17 @@ static void fail_not_found(const char *what, DWORD ms)
 /* Message boxes */
 
 /* A message box is a dialog whose children are only its text (static id 0xFFFF), an icon
- * and push buttons with the standard ids IDOK..IDCONTINUE. That tells it apart from the
- * wizard and from the folder browser, whatever its caption. */
+ * and at least one push button with a standard id IDOK..IDCONTINUE. That tells it apart from
+ * the wizard and from the folder browser, whatever its caption.
+ * The children are read while the program runs on: a wizard that is closing loses its
+ * children one by one, and a walk that starts on its first static lines can find the list
+ * cut short. Closing hides a dialog before its children go, so a window that is no longer
+ * visible after the walk is not taken for a message box. */
 static int is_msgbox(HWND w)
 {
     HWND c;
     char cls[64];
-    int text = 0;
+    int text = 0, buttons = 0;
     if (!class_matches(w, "#32770"))
         return 0;
     for (c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -296,11 +300,12 @@ static int is_msgbox(HWND w)
         } else if (lstrcmpiA(cls, "Button") == 0) {
             if (id < IDOK || id > IDCONTINUE)
                 return 0;
+            buttons++;
         } else {
             return 0;
         }
     }
-    return text;
+    return text && buttons && IsWindow(w) && IsWindowVisible(w);
 }
 
 static HWND msgbox_icon_control(HWND box)
