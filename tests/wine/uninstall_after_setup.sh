@@ -77,9 +77,10 @@ EOR
 un_files "$programs" 'Mine.lnk'
 un_files "$profile\\Desktop" 'Mine.lnk'
 
-# Keys that Wine rewrites in every session (the display adapter of this X server and the
-# like) say nothing about the product: their prefixes as the registry files spell them.
-noisy='[System\\CurrentControlSet\\Control\\Class\\'
+# Keys that Wine rewrites in every session (the display adapter and monitor of whichever
+# Xvfb screen the test got, the device enumeration behind them) say nothing about the
+# product: their prefixes as the registry files spell them.
+noisy='[System\\CurrentControlSet\\Control\\Class\\|[System\\CurrentControlSet\\Enum\\|[System\\CurrentControlSet\\Control\\DeviceClasses\\|[System\\CurrentControlSet\\Control\\Video\\'
 
 # snapshot <file>: every file and folder under drive_c (files with their sizes) and every
 # registry key and value, without the times the server writes; the server is stopped for it

@@ -92,8 +92,9 @@ qv_shot browse "$(qv_out browse_rect rect)"
 cp "$QV_SHOTS/browse.png" "$WZ_SHOTS/browse.png"
 
 # Choosing a folder replaces the whole text and runs the check.
+# (The text is set after the browser has closed, behind the driver's back: wait for it.)
 qv_driver browse_choose wait '#32770' 'Browse for Folder' \; bffsel 'C:\windows' \; click 1 \
-    \; wait '#32770' "$WZ_TITLE" \; expect-text 21 'C:\windows' \; expect-enabled 16 1 >/dev/null ||
+    \; wait '#32770' "$WZ_TITLE" \; wait-text 21 'C:\windows' \; wait-enabled 16 1 >/dev/null ||
     qv_die "choosing C:\\windows in the browser did not replace the path box"
 qv_log "ok: the chosen folder replaced the typed text"
 # Cancel changes nothing, not even a disabled Next.
@@ -102,13 +103,13 @@ wz_drive browse_cancel settext 21 'C:\bad|name' \; expect-enabled 16 0 \; pclick
     \; expect-text 21 'C:\bad|name' \; expect-enabled 16 0
 # A folder chosen from an invalid text enables Next again.
 wz_drive browse_again pclick 19 \; wait '#32770' 'Browse for Folder' \; bffsel 'C:\users' \; click 1 \
-    \; wait '#32770' "$WZ_TITLE" \; expect-text 21 'C:\users' \; expect-enabled 16 1
+    \; wait '#32770' "$WZ_TITLE" \; wait-text 21 'C:\users' \; wait-enabled 16 1
 
 # A folder that cannot be created (a file is in the way): the installation says so and the
 # Destination page comes back, as the page table has it, with the folder still typed.
 printf 'in the way\n' >"$(qv_cpath 'C:\')/blocker"
 wz_drive blocked settext 21 'C:\blocker\sub' \; expect-enabled 16 1 \; click 16 \; expect-text 2 "Start Installation" \
-    \; pclick 16 \; msgbox \; answer OK
+    \; pclick 16 \; msgbox \; answer OK \; wait '#32770' "$WZ_TITLE" \; wait-text 2 "Destination Location"
 WZ_PATH='C:\blocker\sub' wz_check destination_again destination
 [ -f "$(qv_cpath 'C:\blocker')" ] || qv_die "the file in the way is gone"
 

@@ -613,6 +613,22 @@ static void cmd_expect_enabled(int argc, char **argv)
     expect_state(argc, argv, IsWindowEnabled(control(argv[0])) ? 1 : 0, "enabled");
 }
 
+/* wait-enabled <id> <0|1> [ms]: for a state that the program sets after something the
+ * driver cannot wait on by itself (a modal window it closed, a text set behind it). */
+static void cmd_wait_enabled(int argc, char **argv)
+{
+    DWORD ms = arg_ms(argc, argv, 2, g_timeout), start = GetTickCount();
+    long want = arg_num(argv[1], "state (0 or 1)");
+    HWND c = control(argv[0]);
+    while ((IsWindowEnabled(c) ? 1 : 0) != want) {
+        if (GetTickCount() - start >= ms)
+            fail("control %s: enabled is still %d after %u ms, expected %d", argv[0], (int)!want,
+                 ms, (int)want);
+        Sleep(POLL_MS);
+    }
+    say("%s %d after %u ms", argv[0], (int)want, (unsigned)(GetTickCount() - start));
+}
+
 static void cmd_expect_check(int argc, char **argv)
 {
     expect_state(argc, argv, send_msg(control(argv[0]), BM_GETCHECK, 0, 0) == BST_CHECKED, "checked");
@@ -996,6 +1012,7 @@ static const struct command {
     { "expect-visible", 2, 2, cmd_expect_visible, "<id> <0|1>" },
     { "expect-enabled", 2, 2, cmd_expect_enabled, "<id> <0|1>" },
     { "expect-check", 2, 2, cmd_expect_check, "<id> <0|1>" },
+    { "wait-enabled", 2, 3, cmd_wait_enabled, "<id> <0|1> [ms]  until the control is enabled or disabled" },
     { "click", 1, 1, cmd_click, "<id>  BM_CLICK, sent: returns when the handler has run" },
     { "pclick", 1, 1, cmd_pclick, "<id>  BM_CLICK, posted: for buttons that open a modal window" },
     { "cmd", 1, 1, cmd_cmd, "<id>  WM_COMMAND BN_CLICKED, sent" },
