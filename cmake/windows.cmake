@@ -4,7 +4,8 @@ enable_language(RC)
 
 # Compiler flags, each with its reason:
 set(QV_WIN_CXXFLAGS
-  -Os                                # size is the product: the stub must stay a few KB
+  -Oz                                # size is the product: the stub must stay a few KB
+                                     # (-Oz over -Os: 72 bytes less code in setup)
   -flto                              # whole-program: inlines single callers, drops dead code (-1.5 KB)
   -std=c++17                         # the project's language level (the subset that needs no runtime)
   -ffreestanding                     # no hosted C library behind us
@@ -21,13 +22,19 @@ set(QV_WIN_CXXFLAGS
   -fno-ident                         # no .comment with the compiler version
   -malign-data=abi                   # no 32-byte padding of every array of 32 bytes or more
   -fomit-frame-pointer               # one more free register, no frame set-up: smaller code
+  -fno-tree-loop-optimize            # no loop versioning or unrolled copies: our loops run a
+                                     # few times each (-52 bytes); the decoder is exempt, below
+  -fno-caller-saves                  # values that live across calls stay in registers the callee
+                                     # keeps, not saved and restored around each call (-16 bytes)
+  -fno-optimize-sibling-calls        # tail calls turned into jumps: here they cost more bytes in
+                                     # argument moves than the call and return (-8 bytes)
   -Wall -Wextra -Wno-unused-parameter  # warnings; Win32 callbacks have parameters we ignore
 )
 
 # Linker flags, each with its reason:
 set(QV_WIN_LDFLAGS
   -nostdlib                          # no CRT start-up, no msvcrt, no libgcc, no libstdc++
-  -Os -flto                          # the link-time optimisation runs here, with the same goal
+  -Oz -flto                          # the link-time optimisation runs here, with the same goal
   -Wl,-e,_entry@0                    # our own entry point: void __stdcall entry(void)
   -Wl,--subsystem,windows:4.0        # GUI program; subsystem 4.0 so that Windows 95 loads it
   -Wl,--major-os-version,4 -Wl,--minor-os-version,0  # OS version 4.0 likewise, for 95 and NT 4
@@ -62,6 +69,13 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/common/rt.cpp PROPERTIES
   COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin;-fno-lto")
 # (-fno-lto: gcc emits calls to memset/memcpy after the link-time optimisation has run, so
 # they must come from an ordinary object, or they would have been dropped as unused.)
+
+# The decoder and the CRC-32 run once per package byte: they keep -Os and the loop
+# optimiser, which -Oz would trade for a few bytes (and which here even costs 36 bytes
+# less, as -Os code inlines into its callers differently).
+set_source_files_properties(${CMAKE_SOURCE_DIR}/setup/startup/unpack.cpp
+                            ${CMAKE_SOURCE_DIR}/setup/startup/crc32.cpp PROPERTIES
+  COMPILE_OPTIONS "-Os;-ftree-loop-optimize")
 
 function(qv_windows_program target size)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
