@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Draws Quorvel's two icons (setup: a parcel with a down arrow; Uninstall: a parcel with a
-red cross) as 8-bit, 256-colour icons of 16x16 and 32x32 pixels, and writes them as .ico
-files. Run it by hand after changing the drawing; the .ico files are committed."""
+red cross) as icons of 16x16 and 32x32 pixels, and writes them as .ico files: Uninstall's in
+the 256-colour format (8 bits a pixel) that its resources ask for, setup's in the 16-colour
+format (4 bits a pixel), which holds the same eight colours in half the pixel bytes and so
+saves 640 bytes of the stub. Run it by hand after changing the drawing; the .ico files are
+committed."""
 import struct
 import sys
 
@@ -37,13 +40,17 @@ def draw(size, mark):
     return px
 
 
-def image(size, mark):
+def image(size, mark, bits):
     px = draw(size, mark)
-    # 8 bits a pixel (the 256-colour format); only the colours drawn are in the table
-    # (biClrUsed), which keeps each icon under 1.3 KB inside 8.5 KB programs.
-    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 8, 0, 0, 0, 0, len(COLOURS), 0)
+    # Only the colours drawn are in the table (biClrUsed), which keeps each icon small
+    # inside programs of a few KB.
+    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, bits, 0, 0, 0, 0, len(COLOURS), 0)
     palette = b''.join(struct.pack('BBBB', b, g, r, 0) for r, g, b in COLOURS)
-    xor = b''.join(bytes(px[y]) for y in reversed(range(size)))
+    if bits == 8:
+        xor = b''.join(bytes(px[y]) for y in reversed(range(size)))
+    else:  # two pixels a byte, the left one in the high half (rows stay whole dwords)
+        xor = b''.join(bytes(px[y][x] << 4 | px[y][x + 1] for x in range(0, size, 2))
+                       for y in reversed(range(size)))
     and_row = (size + 31) // 32 * 4
     mask = b''
     for y in reversed(range(size)):
@@ -54,17 +61,18 @@ def image(size, mark):
     return header + palette + xor + mask
 
 
-def icon(mark):
-    images = [image(16, mark), image(32, mark)]
+def icon(mark, bits):
+    images = [image(16, mark, bits), image(32, mark, bits)]
     out = struct.pack('<HHH', 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, data in zip((16, 32), images):
-        out += struct.pack('<BBBBHHII', size, size, 0, 0, 1, 8, len(data), offset)
+        colours = 1 << bits if bits < 8 else 0  # the entry's colour count: 0 means 256 or more
+        out += struct.pack('<BBBBHHII', size, size, colours, 0, 1, bits, len(data), offset)
         offset += len(data)
     return out + b''.join(images)
 
 
 if __name__ == '__main__':
     root = sys.argv[1] if len(sys.argv) > 1 else '.'
-    open(root + '/setup/resources/setup.ico', 'wb').write(icon('arrow'))
-    open(root + '/uninstall/uninstall.ico', 'wb').write(icon('cross'))
+    open(root + '/setup/resources/setup.ico', 'wb').write(icon('arrow', 4))
+    open(root + '/uninstall/uninstall.ico', 'wb').write(icon('cross', 8))

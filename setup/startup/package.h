@@ -37,10 +37,10 @@
 
 /* Byte size of setup.exe as shipped; the package starts here. A multiple of 512 (the
  * file alignment). The build fills the linked stub up to this size and fails if the stub
- * has grown past it. Where the bytes go: 8704 for the embedded Uninstall.exe and 3.3 KB
+ * has grown past it. Where the bytes go: 8704 for the embedded Uninstall.exe and 2.6 KB
  * for the other resources (icon, wizard template, manifest), 11 KB of code and texts,
  * 2.5 KB of import tables, 1 KB of headers; lower it whenever the program shrinks. */
-#define STUB_SIZE 27136
+#define STUB_SIZE 26624
 
 /* Byte size of Uninstall.exe; the uninstall log starts at this offset of the installed
  * copy, and setup copies exactly this many bytes of its embedded uninstaller. */

@@ -171,7 +171,11 @@ TEST(Programs, IconsAndManifest)
         for (unsigned i = 0; i < 2; i++) {
             size_t e = at + 6 + 14 * i;
             sizes.insert(pe.file[e]);
-            EXPECT_EQ(u16(pe.file, e + 6), 8u) << "256 colours";
+            // Uninstall's icon is in 256 colours; setup's eight colours fit the 16-colour
+            // format, which takes half the pixel bytes.
+            bool is_setup = path == std::string(QV_SETUP_EXE);
+            EXPECT_EQ(u16(pe.file, e + 6), is_setup ? 4u : 8u) << path << ": bits per pixel";
+            EXPECT_EQ(pe.file[e + 2], is_setup ? 16u : 0u) << path << ": colour count";
         }
         EXPECT_EQ(sizes, (std::set<unsigned>{ 16, 32 }));
         ASSERT_TRUE(pe.resource(24, 1, &at, &size)) << path << ": manifest";
