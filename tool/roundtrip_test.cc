@@ -67,6 +67,9 @@ TEST(RoundTrip, RandomDataThroughTheStubDecoder)
 
 TEST(RoundTrip, CorpusThroughTheStubDecoder)
 {
+    // The corpus lies beside the project, not in it: a clone elsewhere has none to read.
+    if (!fs::is_directory(QV_CORPUS_DIR))
+        GTEST_SKIP() << QV_CORPUS_DIR << " is not here";
     std::size_t files = 0;
     for (const fs::directory_entry &e : fs::directory_iterator(QV_CORPUS_DIR)) {
         if (!e.is_regular_file())
