@@ -9,6 +9,8 @@ set(QV_WIN_CXXFLAGS
   -flto                              # whole-program: inlines single callers, drops dead code (-1.5 KB)
   -std=c++17                         # the project's language level (the subset that needs no runtime)
   -ffreestanding                     # no hosted C library behind us
+  -march=i386                        # Windows 95 runs on a 386: no cmov or other later
+                                     # instructions (Debian's default is the Pentium Pro)
   -fno-exceptions                    # no unwinder without the runtime; nothing throws
   -fno-rtti                          # no typeinfo tables
   -fno-threadsafe-statics            # no __cxa_guard_* calls; one thread anyway
