@@ -96,14 +96,18 @@ bool bitmap_read(const unsigned char *bmp, unsigned length, BitmapView *v)
     unsigned offset = package_read_u32(bmp + BMP_PIXEL_OFFSET_FIELD);
     if (offset < BMP_FILE_HEADER_SIZE + info_size || offset > length)
         return false;
+    /* Sizes whose row lengths can be counted and whose halves and offsets stay in range
+     * (the splash is centred and the banner placed by them), whatever the compression. */
+    if (v->width > 0x07FFFFFFu || v->height > 0x07FFFFFFu)
+        return false;
     unsigned left = length - offset;
-    if (compression == 1 || compression == 2) { /* RLE: only the stored size is known */
-        if (image_size > left)
+    if (compression == 1 || compression == 2) {
+        /* RLE: the stored size is the length of the data, which the drawing reads; without
+         * it nothing says where the data ends */
+        if (image_size == 0 || image_size > left)
             return false;
     } else {
-        /* rows of whole 32-bit words; a width whose rows cannot even be counted does not fit */
-        if (v->width > 0x07FFFFFFu)
-            return false;
+        /* rows of whole 32-bit words */
         unsigned stride = ((v->width * bpp + 31) >> 5) << 2;
         if (v->height && stride > left / v->height)
             return false;

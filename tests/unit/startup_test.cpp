@@ -417,6 +417,49 @@ TEST(Bitmap, TheFileMustLieWhollyInsideItsBlock)
     EXPECT_FALSE(bitmap_read(no_bits.data(), (unsigned)no_bits.size(), &v));
 }
 
+// Run-length coded pixels: their length is only in the stored image size.
+TEST(Bitmap, RunLengthDataMustBeSizedAndInsideTheBlock)
+{
+    BmpShape shape;
+    shape.width = 4, shape.height = 3, shape.stored_height = 3, shape.bpp = 8;
+    Bytes plain = make_bmp(shape);
+    unsigned offset = package_read_u32(plain.data() + 10);
+    // each row: a run of four pixels of colour 1, end of line; then end of bitmap
+    const Bytes rle = { 4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 0, 0, 1 };
+    auto make = [&](unsigned stored_size, unsigned width, int stored_height) {
+        Bytes b(plain.begin(), plain.begin() + offset);
+        b.insert(b.end(), rle.begin(), rle.end());
+        auto put = [&](size_t at, unsigned v) {
+            for (int i = 0; i < 4; i++)
+                b[at + i] = (std::uint8_t)(v >> (8 * i));
+        };
+        put(18, width), put(22, (unsigned)stored_height), put(30, 1 /* BI_RLE8 */), put(34, stored_size);
+        return b;
+    };
+    struct Case {
+        const char *name;
+        unsigned stored_size, width;
+        int stored_height;
+        bool ok;
+    };
+    const unsigned n = (unsigned)rle.size();
+    const Case cases[] = {
+        { "sized exactly", n, 4, 3, true },
+        { "sized shorter than the block", n - 2, 4, 3, true },
+        { "no stored size", 0, 4, 3, false },
+        { "stored size past the block", n + 1, 4, 3, false },
+        { "width beyond any row length", n, 0x80000000u, 3, false },
+        { "height beyond any row count", n, 4, (int)0x80000000u, false },
+    };
+    for (const Case &c : cases) {
+        Bytes bmp = make(c.stored_size, c.width, c.stored_height);
+        BitmapView v = {};
+        EXPECT_EQ(bitmap_read(bmp.data(), (unsigned)bmp.size(), &v), c.ok) << c.name;
+        if (c.ok)
+            EXPECT_EQ(v.bits, bmp.data() + offset) << c.name;
+    }
+}
+
 TEST(Banner, OffsetForEachAlignment)
 {
     struct Case {
