@@ -100,6 +100,18 @@ check_splash top-down 160x80,topdown,color=3366CC,first=CC0000 CC0000 3366CC
 check_splash core 160x80,core,bpp=8,color=22AA44 22AA44 22AA44
 wine reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f </dev/null >>"$QV_LOG/reg.out" 2>&1 9>&- || true
 
+# ---- the splash comes before the requirement checks ----------------------------------------
+# A package for no system at all still shows its splash (one second), then says so.
+exe=$(st_pkg splash-unsupported splash=0:160x80,color=3366CC all=0)
+qv_start splash-unsupported "$exe"
+qv_driver splash-unsupported.splash wait QVsetup '*' 20000 >/dev/null ||
+    qv_die "splash-unsupported: no splash before the system check"
+qv_driver splash-unsupported.box wait QVsetup '*' 0 \; waitgone 20000 \
+    \; expect-msgbox ERROR "$ST_UNSUPPORTED" OK error 20000 \; answer OK \; exitcode-wait . 20000 >/dev/null ||
+    qv_die "splash-unsupported: not the splash and then the system message"
+st_exit splash-unsupported
+qv_log "ok: the splash shows before a failing system check, and its message follows"
+
 # ---- the banner's x offset -----------------------------------------------------------------------
 # A 301-pixel banner: left edge 0, centred at 96, right at 191; other values at the left.
 for c in "0 0" "1 96" "2 191" "3 0"; do
