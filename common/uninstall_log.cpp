@@ -15,9 +15,18 @@ void log_writer_init(LogWriter *w, unsigned char *buffer, unsigned capacity)
     w->cursor = 0;
 }
 
+/* Room for n more bytes (never 0), or the writer takes nothing from now on. */
+static bool room(LogWriter *w, unsigned n)
+{
+    if (n <= w->capacity - w->cursor)
+        return true;
+    w->capacity = w->cursor;
+    return false;
+}
+
 static bool put_bytes(LogWriter *w, const void *data, unsigned n)
 {
-    if (n > w->capacity - w->cursor)
+    if (!room(w, n))
         return false;
     const unsigned char *p = (const unsigned char *)data;
     for (unsigned i = 0; i < n; i++)
@@ -39,16 +48,11 @@ bool log_close_list(LogWriter *w)
 
 bool log_begin_registry(LogWriter *w, char disposition, unsigned root, const char *subkey)
 {
-    unsigned n = string_size(subkey);
-    if (5 + n > w->capacity - w->cursor)
-        return false;
     unsigned char head[5];
     head[0] = (unsigned char)disposition;
     for (int i = 0; i < 4; i++)
         head[1 + i] = (unsigned char)(root >> (8 * i));
-    put_bytes(w, head, 5);
-    put_bytes(w, subkey, n);
-    return true;
+    return put_bytes(w, head, 5) && log_append_string(w, subkey);
 }
 
 bool log_append_value_name(LogWriter *w, const char *name)

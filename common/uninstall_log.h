@@ -27,8 +27,12 @@
 
 /* ---- writing (setup) ---- */
 
-/* Every operation is all or nothing: what does not fit before the end of the buffer is
- * not written, the cursor stays, and the operation returns false. */
+/* Nothing is ever written past the end of the buffer. An element that does not fit is not
+ * written and the operation returns false; from then on every operation is refused (the
+ * capacity shrinks to the cursor): a shorter element that still fitted would leave a hole
+ * in the structure, and the uninstaller would misread what follows. A log cut off this way
+ * ends with its lists open, which the reader reports as damaged (a registry record may then
+ * end after its disposition and root key). */
 struct LogWriter {
     unsigned char *buffer;
     unsigned capacity;

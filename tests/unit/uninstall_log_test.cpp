@@ -105,31 +105,49 @@ TEST(UninstallLog, FilesOnlyEndsWithFourZeroBytes)
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + w.cursor), bytes(std::string("P\0C:\\P\0f\0\0\0\0\0", 13)));
 }
 
-// Nothing is ever written past the end of the buffer; an append that does not fit leaves
-// the buffer and the cursor as they were.
-TEST(UninstallLog, AppendsAreAllOrNothingAtTheEndOfTheBuffer)
+// Nothing is ever written past the end of the buffer; what is written is the start of the
+// whole log; and after the first refusal nothing more is written, not even an element that
+// would still fit (it would leave a hole in the framing).
+TEST(UninstallLog, NothingPastTheEndAndNothingAfterARefusal)
 {
-    for (unsigned capacity = 0; capacity < 24; capacity++) {
+    auto write_all = [](LogWriter *w, std::vector<bool> *results) {
+        results->push_back(log_append_string(w, "abc"));
+        results->push_back(log_begin_registry(w, LOG_KEY_CREATED, 0x80000001u, "KEY"));
+        results->push_back(log_append_value_name(w, "name"));
+        results->push_back(log_end_registry(w));
+        results->push_back(log_append_default_marker(w));
+        results->push_back(log_finish(w));
+    };
+    Bytes whole(64);
+    LogWriter all;
+    log_writer_init(&all, whole.data(), (unsigned)whole.size());
+    std::vector<bool> ok;
+    write_all(&all, &ok);
+    ASSERT_EQ(all.cursor, 4u + 9u + 5u + 1u + 1u + 1u);
+
+    for (unsigned capacity = 0; capacity <= all.cursor; capacity++) {
         Bytes buffer(capacity + 8, 0xEE);
         LogWriter w;
         log_writer_init(&w, buffer.data(), capacity);
-        bool ok = true;
-        unsigned expected_cursor = 0;
-        auto step = [&](bool appended, unsigned size) {
-            if (appended)
-                expected_cursor += size;
-            else
-                EXPECT_GT(expected_cursor + size, capacity);
-            ok = ok && appended;
-        };
-        step(log_append_string(&w, "abc"), 4);
-        step(log_begin_registry(&w, LOG_KEY_CREATED, 0x80000001u, "KEY"), 9);
-        step(log_append_value_name(&w, "name"), 5);
-        step(log_end_registry(&w), 1);
-        step(log_finish(&w), 1);
-        EXPECT_EQ(w.cursor, expected_cursor) << "capacity " << capacity;
+        std::vector<bool> results;
+        write_all(&w, &results);
+        bool refused = false;
+        for (size_t i = 0; i < results.size(); i++) {
+            if (refused)
+                EXPECT_FALSE(results[i]) << "capacity " << capacity << ": step " << i << " after a refusal";
+            refused = refused || !results[i];
+        }
+        EXPECT_EQ(refused, capacity < all.cursor) << "capacity " << capacity;
+        ASSERT_LE(w.cursor, capacity);
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + w.cursor), Bytes(whole.begin(), whole.begin() + w.cursor))
+            << "capacity " << capacity;
         for (size_t i = capacity; i < buffer.size(); i++)
             ASSERT_EQ(buffer[i], 0xEE) << "capacity " << capacity << " byte " << i;
+        // What a refusal leaves is a log that the reader refuses.
+        if (refused) {
+            LogView view;
+            EXPECT_FALSE(log_parse(buffer.data(), w.cursor, &view)) << "capacity " << capacity;
+        }
     }
 }
 
