@@ -45,12 +45,13 @@ st_exit() {
 }
 
 # st_box <name> <exe> <caption> <text> <buttons> <icon> <answer>: the run shows exactly this
-# message box first; after the answer the process ends with code 0 and nothing else shown
+# message box first, with no owner window; after the answer the process ends with code 0 and nothing else shown
 # (a further window would keep it from ending).
 st_box() {
     local name=$1 exe=$2 caption=$3 text=$4 buttons=$5 icon=$6 answer=$7
     qv_start "$name" "$exe"
-    qv_driver "$name.box" expect-msgbox "$caption" "$text" "$buttons" "$icon" \; answer "$answer" \
+    qv_driver "$name.box" expect-msgbox "$caption" "$text" "$buttons" "$icon" \; expect-owner none \
+        \; answer "$answer" \
         \; exitcode-wait . 20000 >/dev/null ||
         { sed "s/^/  [$name] /" "$QV_LOG/$name.box.out"; qv_die "$name: not the expected message box, or setup did not end after it"; }
     [ "$(qv_field code "$(qv_out "$name.box" exitcode-wait)")" = 0 ] || qv_die "$name: exit code is not 0"

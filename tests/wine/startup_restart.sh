@@ -51,6 +51,7 @@ qv_expect_eq "its NUL" "0" "$(tail -c +$((size + 1 + ${#ST_PRODUCT})) "$dir/Unin
 
 exe=$(st_pkg restart "restart=1" "folder=65:C:\\qvrestart")
 install answer-no "$exe" \; expect-msgbox 'Installer Information' "$ST_RESTART" Yes,No warning 20000 \
+    \; expect-owner none \
     \; answer No \; exitcode-wait . 20000
 no_calls answer-no
 qv_log "ok: restart question, No: no restart"

@@ -107,12 +107,12 @@ un_child_pid() {
 }
 
 # un_box <name> <caption> <text> <buttons> <icon> [';' further driver steps...]: waits for a
-# message box and checks it (qv_field undoes the driver's escapes: a line break is CR LF).
-# UN_BOX_PID is the Windows process id of its program.
+# message box and checks it (qv_field undoes the driver's escapes: a line break is CR LF),
+# and that it has no owner window. UN_BOX_PID is the Windows process id of its program.
 un_box() {
     local name=$1 caption=$2 text=$3 buttons=$4 icon=$5 line
     shift 5
-    qv_driver "$name" msgbox "$@" || qv_die "$name: the driver failed (see $QV_LOG/$name.out)"
+    qv_driver "$name" msgbox \; expect-owner none "$@" || qv_die "$name: the driver failed (see $QV_LOG/$name.out)"
     line=$(qv_out "$name" msgbox)
     qv_expect_eq "$name: caption" "$caption" "$(qv_field caption "$line")"
     qv_expect_eq "$name: text" "$text" "$(qv_field text "$line")"

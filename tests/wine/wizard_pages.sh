@@ -51,7 +51,8 @@ wz_banner_check welcome "$BANNER_RGB" 301
 # Escape on the Welcome page, whatever has the focus, and the close box answered No.
 wz_drive keys_1 key escape \; sleep 300 \; expect-text 2 "Welcome to the Wizard Test Setup program"
 wz_no_msgbox after_escape_1
-wz_drive close_no_1 close \; expect-msgbox "Exit Setup" "$EXIT_TEXT" "Yes,No" warning \; answer No
+wz_drive close_no_1 close \; expect-msgbox "Exit Setup" "$EXIT_TEXT" "Yes,No" warning \; expect-owner "$WZ_TITLE" \
+    \; answer No
 wz_check welcome_after_no welcome
 
 wz_drive to_licence click 16 \; expect-focus 20

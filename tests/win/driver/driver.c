@@ -563,6 +563,21 @@ static void cmd_expect_caption(int argc, char **argv)
     say("%Q", buf);
 }
 
+/* expect-owner <caption|none>: the window that owns the current one (a message box shown
+ * with no owner has none; one owned by the wizard has the wizard), by its caption. */
+static void cmd_expect_owner(int argc, char **argv)
+{
+    char buf[TEXT_MAX] = "none";
+    HWND owner;
+    need_window();
+    owner = GetWindow(g_win, GW_OWNER);
+    if (owner)
+        GetWindowTextA(owner, buf, sizeof buf);
+    if (strcmp(buf, argv[0]) != 0)
+        fail("the window's owner is %Q, expected %Q", buf, argv[0]);
+    say("%Q", buf);
+}
+
 static void cmd_settext(int argc, char **argv)
 {
     send_msg(control(argv[0]), WM_SETTEXT, 0, (LPARAM)argv[1]);
@@ -1004,6 +1019,7 @@ static const struct command {
     { "expect-text", 2, 2, cmd_expect_text, "<id> <text>  fail unless the control has exactly this text" },
     { "wait-text", 2, 3, cmd_wait_text, "<id> <text> [ms]  until the control has this text" },
     { "expect-caption", 1, 1, cmd_expect_caption, "<text>  caption of the current window" },
+    { "expect-owner", 1, 1, cmd_expect_owner, "<caption|none>  the window that owns the current one" },
     { "settext", 2, 2, cmd_settext, "<id> <text>  WM_SETTEXT" },
     { "type", 2, 2, cmd_type, "<id> <text>  WM_CHAR for each character" },
     { "visible", 1, 1, cmd_visible, "<id>  1 or 0" },
