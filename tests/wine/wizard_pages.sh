@@ -74,7 +74,9 @@ wz_check licence_after_no licence
 
 wz_drive back_to_welcome click 17
 wz_check welcome_2 welcome
-wz_drive to_licence_2 click 16 \; expect-focus 20 \; click 16
+# Enter with the focus on a button presses it (here Next, twice).
+wz_drive to_licence_2 setfocus 16 \; expect-focus 16 \; key enter \; wait-text 2 "License Agreement" \
+    \; expect-focus 20 \; setfocus 16 \; key enter \; wait-text 2 "Destination Location"
 wz_check destination_1 destination
 wz_shot destination banner
 wz_banner_check destination "$BANNER_RGB" 301

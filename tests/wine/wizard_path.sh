@@ -13,8 +13,16 @@ qv_prefix
 
 wz_package path "Path Test" "Path Test Setup" 'C:\Path Test' "" "" "" "" false
 wz_use path "Path Test" "Path Test Setup" "" "" "" 'C:\Path Test'
-# Q: is a letter with no drive behind it in the prefix.
+# Q: is a letter with no drive behind it in the prefix. D: is a CD-ROM drive and A: a floppy
+# drive (Wine's drive types, read when its mount manager starts: the server is started again).
 [ ! -e "$WINEPREFIX/dosdevices/q:" ] || qv_die "the prefix has a drive Q:"
+mkdir -p "$QV_RUN/cdrom" "$QV_RUN/floppy"
+ln -sfn "$QV_RUN/cdrom" "$WINEPREFIX/dosdevices/d:"
+ln -sfn "$QV_RUN/floppy" "$WINEPREFIX/dosdevices/a:"
+wine reg add 'HKLM\Software\Wine\Drives' /v d: /d cdrom /f </dev/null >>"$QV_LOG/reg.out" 2>&1 9>&- &&
+    wine reg add 'HKLM\Software\Wine\Drives' /v a: /d floppy /f </dev/null >>"$QV_LOG/reg.out" 2>&1 9>&- ||
+    qv_die "reg add failed"
+qv_server_stop
 
 qv_start setup_path "$WZ_PKG/path/setup.exe"
 SETUP_PID=$QV_PID
@@ -28,6 +36,8 @@ PATH_CASES=(
     'c:\windows|1'
     'C:\Program Files\Path Test|1'
     'Z:\tmp|1'
+    'D:\on a CD|1'
+    'A:\on a floppy|1'
     'C:\ trailing dot. |1'
     'C:\a\\b|1'
     'C:|0'
