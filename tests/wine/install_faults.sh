@@ -6,9 +6,10 @@
 #     the wizard, the Destination page again, and nothing of it in the log;
 #   - then T:\Faults App: a file in a read-only folder cannot be created: Retry shows the
 #     box again, Cancel skips the file (it is not logged);
-#   - a file that crosses the end of the full disk is written short: Retry with the disk
-#     still full shows the box again; once the tmpfs has grown, Retry writes it whole
-#     (logged once);
+#   - a file that crosses the end of the disk is written short: Cancel leaves it as it is,
+#     and logged, so that the uninstaller removes it;
+#   - the next file finds the disk full: Retry with the disk still full shows the box
+#     again; once the tmpfs has grown, Retry writes it whole (logged once);
 #   - a registry key that can be neither opened nor created (under HKEY_DYN_DATA) gets no
 #     value, neither there nor through the key of the record before it; its C record stays.
 # Second run, with a path box text of 300 characters: the installation takes its first 255
@@ -24,6 +25,7 @@ proj=$QV_RUN/proj
 mkdir -p "$proj"
 printf 'small\n' >"$proj/small.txt"
 printf 'locked\n' >"$proj/locked.txt"
+head -c 307200 /dev/urandom >"$proj/cut.bin"
 head -c 409600 /dev/urandom >"$proj/big.bin"
 printf 'after\n' >"$proj/after.txt"
 cat >"$proj/quorvel.toml" <<'EOF'
@@ -37,6 +39,8 @@ source = "small.txt"
 [[files]]
 source = "locked.txt"
 to = "ro"
+[[files]]
+source = "cut.bin"
 [[files]]
 source = "big.bin"
 [[files]]
@@ -89,20 +93,23 @@ qv_expect_eq "folder box: icon" error "$(qv_field icon "$line")"
 qv_driver to-ready-2 wait '#32770' "$title" \; settext 21 "$dir" \; expect-enabled 16 1 \; click 16 \
     \; wait-text 16 Install \; pclick 16 \
     \; msgbox \; expect-owner "$title" \; answer Retry \; msgbox \; answer Cancel \
-    \; msgbox \; answer Retry \; msgbox || qv_die "the file boxes did not come as expected"
+    \; msgbox \; answer Cancel \; msgbox \; answer Retry \; msgbox || qv_die "the file boxes did not come as expected"
 mapfile -t boxes < <(grep '^msgbox: ' "$QV_LOG/to-ready-2.out")
-qv_expect_eq "file boxes so far" 4 "${#boxes[@]}"
-for i in 0 1 2 3; do
+qv_expect_eq "file boxes so far" 5 "${#boxes[@]}"
+for i in 0 1 2 3 4; do
     f=ro\\locked.txt
-    ((i >= 2)) && f=big.bin
+    ((i == 2)) && f=cut.bin
+    ((i >= 3)) && f=big.bin
     qv_expect_eq "file box $((i + 1)): caption" "$title" "$(qv_field caption "${boxes[i]}")"
     qv_expect_eq "file box $((i + 1)): text" "$(write_box "$f")" "$(qv_field text "${boxes[i]}")"
     qv_expect_eq "file box $((i + 1)): buttons" "Retry,Cancel" "$(qv_field buttons "${boxes[i]}")"
     qv_expect_eq "file box $((i + 1)): icon" error "$(qv_field icon "${boxes[i]}")"
 done
+cut=$(stat -c %s "$mnt/small/Faults App/cut.bin")
+((cut > 0 && cut < 307200)) || qv_die "cut.bin holds $cut bytes: not written short"
 size=$(stat -c %s "$mnt/small/Faults App/big.bin")
 ((size < 409600)) || qv_die "big.bin is whole ($size bytes) on the full disk"
-qv_log "ok: big.bin holds $size bytes on the full disk"
+qv_log "ok: cut.bin holds $cut bytes and big.bin $size bytes on the full disk"
 
 # Room on the disk, then Retry.
 mount -o remount,size=2m "$mnt/small" || qv_die "could not grow the tmpfs"
@@ -113,11 +120,12 @@ in_same "small.txt" "$proj/small.txt" "$mnt/small/Faults App/small.txt"
 in_same "big.bin, written again" "$proj/big.bin" "$mnt/small/Faults App/big.bin"
 in_same "after.txt" "$proj/after.txt" "$mnt/small/Faults App/after.txt"
 [ ! -e "$mnt/small/Faults App/ro/locked.txt" ] || qv_die "ro\\locked.txt exists"
+qv_expect_eq "cut.bin after Cancel: its size" "$cut" "$(stat -c %s "$mnt/small/Faults App/cut.bin")"
 
 HKCU=0x80000001 HKDD=0x80000006
 log=$QV_RUN/expected.log
 in_log_new "$log"
-in_log_str "$log" "Faults Test" "$dir" small.txt big.bin after.txt
+in_log_str "$log" "Faults Test" "$dir" small.txt cut.bin big.bin after.txt
 in_log_end "$log"; in_log_end "$log"; in_log_end "$log"
 in_log_reg "$log" C $HKCU 'Software\Quorvel Faults' Stale
 in_log_reg "$log" C $HKDD 'Software\Quorvel Faults' Stale
