@@ -1,6 +1,7 @@
 #include "tool/container.h"
 
 #include "setup/install/script.h"
+#include "setup/startup/container.h"
 #include "setup/startup/crc32.h"
 #include "setup/startup/header.h"
 #include "setup/startup/package.h"
@@ -92,15 +93,30 @@ bool decode_package(const std::vector<std::uint8_t> &file, Decoded *out, std::st
         return false;
     const std::uint8_t *pkg = file.data() + out->span.offset;
     std::size_t size = out->span.size;
+    if (size > 0xFFFFFFFFu) {
+        *why = "its package is " + std::to_string(size) + " bytes long, more than a 32-bit setup can read";
+        return false;
+    }
     out->stored_crc = package_read_u32(pkg + PACKAGE_CRC_OFFSET);
-    out->computed_crc = crc_of(pkg + PACKAGE_UNPACKED_OFFSET, size - PACKAGE_UNPACKED_OFFSET);
     out->unpacked_size = package_read_u32(pkg + PACKAGE_UNPACKED_OFFSET);
-    char crc[64];
-    if (out->stored_crc != out->computed_crc) {
+    // setup's own check, which in a signed file lets the package end before the zero bytes
+    // a signer may put in front of its table; the span then ends where the CRC-32 held.
+    if (!package_verify(pkg, (unsigned)size, out->span.signed_file)) {
+        out->computed_crc = crc_of(pkg + PACKAGE_UNPACKED_OFFSET, size - PACKAGE_UNPACKED_OFFSET);
+        char crc[64];
         snprintf(crc, sizeof crc, "stored %08X, computed %08X", out->stored_crc, out->computed_crc);
         *why = std::string("CRC-32 mismatch (") + crc + "): the package is damaged";
         return false;
     }
+    while (!package_verify(pkg, (unsigned)size, false))
+        size--;  // ends within 7 bytes: package_verify found a length there
+    out->computed_crc = out->stored_crc;
+    if (size < PACKAGE_HEAD_SIZE + 1) {
+        *why = "the CRC-32 holds for the first " + std::to_string(size) + " bytes of the package only, which leave no "
+               "room for the compressed stream: the package is damaged";
+        return false;
+    }
+    out->span.size = size;
     if (out->unpacked_size == 0 || out->unpacked_size > kMaxImageSize) {
         *why = "the unpacked size " + std::to_string(out->unpacked_size) + " is " +
                (out->unpacked_size ? "more than a 32-bit setup can allocate" : "zero");

@@ -133,6 +133,80 @@ TEST(Container, ThePackageEndsWhereTheCertificateTableStarts)
     EXPECT_EQ(d.image, image);
 }
 
+// stub + package as another builder may write it: no zero bytes behind the stream.
+Bytes unpadded_setup_of(const Bytes &image, Bytes stub)
+{
+    Bytes setup = std::move(stub);
+    Bytes stream = lz::compress(image.data(), image.size());
+    std::size_t pkg = setup.size();
+    setup.resize(pkg + PACKAGE_STREAM_OFFSET);
+    setup.insert(setup.end(), stream.begin(), stream.end());
+    std::uint32_t unpacked = (std::uint32_t)image.size();
+    for (int i = 0; i < 4; i++)
+        setup[pkg + PACKAGE_UNPACKED_OFFSET + i] = (std::uint8_t)(unpacked >> (8 * i));
+    std::uint32_t crc = package_crc32(&setup[pkg + PACKAGE_UNPACKED_OFFSET],
+                                      (unsigned)(setup.size() - pkg - PACKAGE_UNPACKED_OFFSET));
+    for (int i = 0; i < 4; i++)
+        setup[pkg + PACKAGE_CRC_OFFSET + i] = (std::uint8_t)(crc >> (8 * i));
+    return setup;
+}
+
+TEST(Container, ASignersPaddingIsNotPartOfThePackage)
+{
+    Bytes image = tiny_image();
+    const Bytes plain = unpadded_setup_of(image, pe_stub());
+    const std::size_t package = plain.size() - STUB_SIZE;
+    struct Case {
+        std::size_t zeros;
+        bool last_byte_set;  // the byte right before the table is 1, not 0
+        bool signed_file;
+        bool ok;
+    } cases[] = {
+        {0, false, true, true},  {1, false, true, true},  {3, false, true, true},  {7, false, true, true},
+        {8, false, true, false},   // more than a signer adds
+        {3, true, true, false},    // not padding
+        {1, false, false, false},  // unsigned: every byte is the package's
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.zeros) + (c.last_byte_set ? " set" : "") + (c.signed_file ? " signed" : ""));
+        Bytes setup = plain;
+        setup.insert(setup.end(), c.zeros, 0);
+        if (c.last_byte_set)
+            setup.back() = 1;
+        if (c.signed_file)
+            sign(&setup, 64);
+        Decoded d;
+        std::string why;
+        ASSERT_EQ(decode_package(setup, &d, &why), c.ok) << why;
+        if (c.ok) {
+            EXPECT_EQ(d.span.size, package);
+            EXPECT_EQ(d.image, image);
+            EXPECT_EQ(d.computed_crc, d.stored_crc);
+        } else {
+            EXPECT_EQ(why.rfind("CRC-32 mismatch (", 0), 0u) << why;
+        }
+    }
+}
+
+TEST(Container, APackageThatEndsBeforeItsStreamIsRefused)
+{
+    // The CRC-32 holds over the unpacked size alone, with the one stream byte taken for a
+    // signer's padding.
+    Bytes setup = pe_stub();
+    Bytes size = {1, 0, 0, 0};
+    std::uint32_t crc = package_crc32(size.data(), 4);
+    for (int i = 0; i < 4; i++)
+        setup.push_back((std::uint8_t)(crc >> (8 * i)));
+    setup.insert(setup.end(), size.begin(), size.end());
+    setup.push_back(0);
+    sign(&setup, 64);
+    Decoded d;
+    std::string why;
+    EXPECT_FALSE(decode_package(setup, &d, &why));
+    EXPECT_EQ(why, "the CRC-32 holds for the first 8 bytes of the package only, which leave no room for the "
+                   "compressed stream: the package is damaged");
+}
+
 TEST(Container, ACertificateTableOutsideTheFileIsRefused)
 {
     Bytes setup = setup_of(tiny_image(), pe_stub());

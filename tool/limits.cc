@@ -165,15 +165,15 @@ void check_limits(const Project &p, Diag &diag)
 
     std::uint64_t log = log_bound(p);
     if (log > LOG_BUFFER_SIZE)
-        diag.error(file + ": the uninstall log of this installation could take " + std::to_string(log) +
-                   " bytes; setup keeps at most " + std::to_string(LOG_BUFFER_SIZE) +
+        diag.error(file + ": [[files]], [shortcuts], [[registry]]: the uninstall log of this installation could "
+                   "take " + std::to_string(log) + " bytes; setup keeps at most " + std::to_string(LOG_BUFFER_SIZE) +
                    " (1 MiB): package fewer files, shortcuts or registry values");
 
     std::uint64_t image = image_size(p);
     if (image > kMaxImageSize)
-        diag.error(file + ": the package image would be " + std::to_string(image) + " bytes; a 32-bit setup can hold "
-                   "at most " + std::to_string(kMaxImageSize) + " (1 GiB) beside its read buffer: package fewer or "
-                   "smaller files");
+        diag.error(file + ": [[files]]: the package image would be " + std::to_string(image) + " bytes; a 32-bit "
+                   "setup can hold at most " + std::to_string(kMaxImageSize) + " (1 GiB) beside its read buffer: "
+                   "package fewer or smaller files");
 }
 
 void check_package_size(const std::string &project_file, std::uint64_t image, std::uint64_t package, Diag &diag)

@@ -5,6 +5,7 @@
 #include "tool/inspect.h"
 #include "tool/json.h"
 #include "tool/text.h"
+#include "uninstall/entry.h"
 
 namespace quorvel {
 
@@ -23,9 +24,18 @@ bool print_uninstall_log(const std::vector<std::uint8_t> &file, int code_page, b
         return false;
     }
     auto text = [&](const char *s) { return from_code_page(s, code_page); };
-    std::vector<std::string> files, links;
-    for (char *e = v.files; *e; e = log_next_string(e))
-        files.push_back(text(e));
+    // Each file entry, and the help index that the uninstaller deletes beside a help file
+    // (empty when it deletes none), by the uninstaller's own rule.
+    struct File {
+        std::string path, help_index;
+    };
+    std::vector<File> files;
+    std::vector<std::string> links;
+    for (char *e = v.files; *e; e = log_next_string(e)) {
+        std::string entry = e;
+        bool index = entry_help_index(&entry[0], (unsigned)entry.size());
+        files.push_back({text(e), index ? text(entry.c_str()) : std::string()});
+    }
     for (char *e = v.links; *e; e = log_next_string(e))
         links.push_back(text(e));
     struct Reg {
@@ -45,8 +55,14 @@ bool print_uninstall_log(const std::vector<std::uint8_t> &file, int code_page, b
         Json j(out);
         j.begin_object().value("product", product).value("install_dir", dir);
         j.begin_array("files");
-        for (const auto &f : files)
-            j.value(nullptr, f);
+        for (const auto &f : files) {
+            j.begin_object().value("path", f.path);
+            if (f.help_index.empty())
+                j.null("help_index");
+            else
+                j.value("help_index", f.help_index);
+            j.end_object();
+        }
         j.end_array();
         j.value("group", group);
         j.begin_array("links");
@@ -77,8 +93,11 @@ bool print_uninstall_log(const std::vector<std::uint8_t> &file, int code_page, b
     out << "product        " << product << "\n"
         << "install dir    " << dir << "\n"
         << "files (" << files.size() << "), relative to the install directory, with their folders when empty:\n";
-    for (const auto &f : files)
-        out << "  " << f << "\n";
+    for (const auto &f : files) {
+        out << "  " << f.path << "\n";
+        if (!f.help_index.empty())
+            out << "  " << f.help_index << " (its help index, when present)\n";
+    }
     out << "then Uninstall.exe and the install directory when empty\n"
         << "shortcuts (" << links.size() << "):\n";
     for (const auto &l : links)

@@ -871,6 +871,13 @@ void Loader::add_file(const toml::node *n, const std::string &key, const fs::pat
                                         "that setup writes there; install it into a sub-folder or rename it");
         return;
     }
+    // A folder of that name would keep setup from writing the uninstaller.
+    if (parts.size() > 1 && fold_case(parts[0]) == fold_case("Uninstall.exe")) {
+        error(n, key, source.string() + " would be installed as \"" + f.path_utf8 + "\", inside a folder named \"" +
+                          parts[0] + "\", the name of the uninstaller that setup writes there; give it another "
+                                     "destination");
+        return;
+    }
     auto dup = file_index_.find(folded);
     if (dup != file_index_.end()) {
         error(n, key, source.string() + " would be installed as \"" + f.path_utf8 + "\", like " +
@@ -929,6 +936,12 @@ void Loader::read_shortcuts(const toml::table &root)
         std::string why;
         if (!split_relative_path(group, false, &parts, &why)) {
             error(gn, "shortcuts.group", "\"" + group + "\" " + why + "; give a folder name, such as \"Acme\"");
+        } else if (parts.size() > 1) {
+            // setup makes the group folder in the Programs folder with one call, so a
+            // missing parent would lose the folder and every shortcut meant for it.
+            error(gn, "shortcuts.group", "\"" + group + "\" has more than one folder level; setup creates only the "
+                                         "group folder itself, not its parents: give one folder name, such as "
+                                         "\"Acme Tool\"");
         } else {
             ShortcutEntry s;
             s.code = SHORTCUT_GROUP;

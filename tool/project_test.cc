@@ -306,13 +306,13 @@ desktop = ["sub/B.EXE"]
 startup = ["a.exe"]
 startmenu = ["a.exe"]
 programs = ["a.exe", "sub\\b.exe"]
-group = "Acme/P"
+group = "Acme P"
 )",
              &p);
     std::string got;
     for (const ShortcutEntry &s : p.shortcuts)
         got += std::string(1, s.code) + s.text + ";";
-    EXPECT_EQ(got, "GAcme\\P;Pa.exe;PSub\\b.exe;Ma.exe;Sa.exe;DSub\\b.exe;Qa.exe;");
+    EXPECT_EQ(got, "GAcme P;Pa.exe;PSub\\b.exe;Ma.exe;Sa.exe;DSub\\b.exe;Qa.exe;");
 }
 
 TEST(Project, RegistryEntryKinds)

@@ -114,6 +114,16 @@ std::vector<Case> cases()
         {"the uninstaller's own name", base("[[files]]\nsource = \"uninstall.exe\"\n"), {{"uninstall.exe", "x"}},
          {"DIR/p.toml:8: files[2].source: DIR/uninstall.exe would be installed as \"Uninstall.exe\", the name"
           " of the uninstaller that setup writes there; install it into a sub-folder or rename it"}},
+        {"the uninstaller's name as a folder", base("[[files]]\nsource = \"b.txt\"\nto = \"Uninstall.exe\"\n"),
+         {{"b.txt", "x"}},
+         {"DIR/p.toml:8: files[2].source: DIR/b.txt would be installed as \"Uninstall.exe\\b.txt\", inside a"
+          " folder named \"Uninstall.exe\", the name of the uninstaller that setup writes there; give it another"
+          " destination"}},
+        {"the uninstaller's name as a source folder", base("[[files]]\nsource = \"d\"\n"),
+         {{"d/UNINSTALL.EXE/x.txt", "x"}},
+         {"DIR/p.toml:8: files[2].source: DIR/d/UNINSTALL.EXE/x.txt would be installed as"
+          " \"UNINSTALL.EXE\\x.txt\", inside a folder named \"UNINSTALL.EXE\", the name of the uninstaller that"
+          " setup writes there; give it another destination"}},
         {"text outside the code page", base("[texts]\nwelcome = \"Hello \\u65e5\\u672c\"\n"), {},
          {"DIR/p.toml:8: texts.welcome: holds \"日\", which code page 1252 cannot represent; remove it or"
           " choose another code_page"}},
@@ -137,6 +147,12 @@ std::vector<Case> cases()
           "ddddddddddddddddddddddddddddddddddddddddddddddddddddd\\eeeeeeeeeeeeeeeeeeee\\a.txt\" makes a full"
           " path of 280 bytes (counting 102 bytes for the default install directory); Windows paths hold at"
           " most 259: shorten the installed path or install.folder"}},
+        {"group of two levels", base("[shortcuts]\ngroup = \"Acme/Tool\"\nprograms = [\"a.txt\"]\n"), {},
+         {"DIR/p.toml:8: shortcuts.group: \"Acme/Tool\" has more than one folder level; setup creates only the"
+          " group folder itself, not its parents: give one folder name, such as \"Acme Tool\""}},
+        {"group of two levels with a backslash", base("[shortcuts]\ngroup = \"Acme\\\\Tool\"\n"), {},
+         {"DIR/p.toml:8: shortcuts.group: \"Acme\\Tool\" has more than one folder level; setup creates only the"
+          " group folder itself, not its parents: give one folder name, such as \"Acme Tool\""}},
         {"link path too long", base("[shortcuts]\ndesktop = [\"" + kLong156 + "\"]\n",
                                     "[[files]]\nsource = \"" + kLong156 + "\"\n"), {{kLong156, "x"}},
          {"DIR/p.toml:8: shortcuts.desktop: the shortcut to"
@@ -182,7 +198,7 @@ std::vector<Case> cases()
         {"banner alignment", base("[banner]\nfile = \"b.bmp\"\nalign = \"middle\"\n"), {{"b.bmp", bmp_ok()}},
          {"DIR/p.toml:9: banner.align: \"middle\" is no alignment; use \"left\", \"center\" or \"right\""}},
         {"log over 1 MiB", base(many_setup_path_names(4000)), {},
-         {"DIR/p.toml: the uninstall log of this installation could take 1072524 bytes; setup keeps at most"
+         {"DIR/p.toml: [[files]], [shortcuts], [[registry]]: the uninstall log of this installation could take 1072524 bytes; setup keeps at most"
           " 1048576 (1 MiB): package fewer files, shortcuts or registry values"}},
         {"unknown key", base("[texts]\nwelcom = \"x\"\n"), {},
          {"DIR/p.toml:8: texts.welcom: unknown key; did you mean \"welcome\"?"}},
@@ -272,7 +288,7 @@ TEST(Validation, AnImageOverTheLimitIsRefusedBeforeAnyFileIsRead)
     Case c{"image", base("", "[[files]]\nsource = \"big.bin\"\n"), {}, {}};
     std::vector<std::string> got = errors_of(dir, c);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], "DIR/p.toml: the package image would be 1073742184 bytes; a 32-bit setup can hold at most "
+    EXPECT_EQ(got[0], "DIR/p.toml: [[files]]: the package image would be 1073742184 bytes; a 32-bit setup can hold at most "
                       "1073741824 (1 GiB) beside its read buffer: package fewer or smaller files");
 }
 

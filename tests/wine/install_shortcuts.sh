@@ -124,19 +124,18 @@ folder = "C:\\Default\\Three"
 [[files]]
 source = "three.txt"
 [shortcuts]
-group = "Lonely\\Group"
+group = "Lonely Group"
 EOF
 in_build "$proj/three" "$QV_RUN/three.exe"
 in_server
-mkdir -p "$(qv_cpath "$programs")/Lonely"
 dir3='C:\Short Three'
 in_install third "$QV_RUN/three.exe" "Short Three Setup" "$dir3"
 in_log_new "$log"
 in_log_str "$log" "Short Three" "$dir3" three.txt
 in_log_end "$log"
-in_log_str "$log" "$programs\\Lonely\\Group"
+in_log_str "$log" "$programs\\Lonely Group"
 in_log_end "$log"
 in_log_end "$log"
 in_uninstaller "a group and no shortcut" "$dir3" "$log"
-[ -d "$(qv_cpath "$programs\\Lonely\\Group")" ] || qv_die "no group folder $programs\\Lonely\\Group"
-qv_log "ok: group folder $programs\\Lonely\\Group"
+[ -d "$(qv_cpath "$programs\\Lonely Group")" ] || qv_die "no group folder $programs\\Lonely Group"
+qv_log "ok: group folder $programs\\Lonely Group"
