@@ -101,15 +101,15 @@ bool decode_package(const std::vector<std::uint8_t> &file, Decoded *out, std::st
     out->unpacked_size = package_read_u32(pkg + PACKAGE_UNPACKED_OFFSET);
     // setup's own check, which in a signed file lets the package end before the zero bytes
     // a signer may put in front of its table; the span then ends where the CRC-32 held.
-    if (!package_verify(pkg, (unsigned)size, out->span.signed_file)) {
+    std::size_t matched = package_length(pkg, (unsigned)size, out->span.signed_file);
+    if (!matched) {
         out->computed_crc = crc_of(pkg + PACKAGE_UNPACKED_OFFSET, size - PACKAGE_UNPACKED_OFFSET);
         char crc[64];
         snprintf(crc, sizeof crc, "stored %08X, computed %08X", out->stored_crc, out->computed_crc);
         *why = std::string("CRC-32 mismatch (") + crc + "): the package is damaged";
         return false;
     }
-    while (!package_verify(pkg, (unsigned)size, false))
-        size--;  // ends within 7 bytes: package_verify found a length there
+    size = matched;
     out->computed_crc = out->stored_crc;
     if (size < PACKAGE_HEAD_SIZE + 1) {
         *why = "the CRC-32 holds for the first " + std::to_string(size) + " bytes of the package only, which leave no "

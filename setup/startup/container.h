@@ -14,4 +14,8 @@ int package_end(int file_size, unsigned certificate_offset);
  * to 7 zero bytes earlier: the padding a signer puts before its certificate table. */
 bool package_verify(const unsigned char *package, unsigned size, bool signed_file);
 
+/* The same check, giving the package's length for which the CRC-32 matched (size, or up
+ * to 7 less in a signed file), or 0 when it does not match. */
+unsigned package_length(const unsigned char *package, unsigned size, bool signed_file);
+
 #endif
