@@ -14,6 +14,8 @@ PACKAGES="
     wine wine32:i386 fonts-wine
     xvfb xauth imagemagick
     libgtest-dev libtomlplusplus-dev libcli11-dev libdivsufsort-dev libssl-dev
+    nlohmann-json3-dev libstb-dev libimagequant-dev
+    clang libclang-rt-14-dev jq
     osslsigncode openssl
     xz-utils gzip
 "
