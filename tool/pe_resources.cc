@@ -1,0 +1,179 @@
+#include "tool/pe_resources.h"
+
+namespace quorvel {
+namespace {
+
+// PE32 header fields used here.
+constexpr std::size_t kLfanewOffset = 0x3C;
+constexpr std::size_t kCoffSize = 20;
+constexpr std::size_t kSectionHeaderSize = 40;
+constexpr std::uint32_t kPe32Magic = 0x10B;
+constexpr std::size_t kDataDirectoriesOffset = 96;  // in the PE32 optional header
+constexpr unsigned kResourceDirectory = 2;
+
+// The resource tree: IMAGE_RESOURCE_DIRECTORY (16 bytes, the two entry counts at 12 and
+// 14), then its 8-byte entries; the high bit of an entry's second word marks a
+// subdirectory. A leaf is IMAGE_RESOURCE_DATA_ENTRY: the data's RVA and size.
+constexpr std::size_t kDirectorySize = 16;
+constexpr std::size_t kEntrySize = 8;
+constexpr std::uint32_t kSubdirectoryBit = 0x80000000u;
+constexpr std::uint32_t kNameBit = 0x80000000u;
+
+class Reader {
+  public:
+    Reader(const std::vector<std::uint8_t> &b, std::string *why) : b_(b), why_(why) {}
+
+    bool u16(std::size_t at, std::uint32_t *v) const
+    {
+        if (at > b_.size() || b_.size() - at < 2)
+            return fail("the PE header is cut short");
+        *v = b_[at] | (b_[at + 1] << 8);
+        return true;
+    }
+    bool u32(std::size_t at, std::uint32_t *v) const
+    {
+        if (at > b_.size() || b_.size() - at < 4)
+            return fail("the PE header is cut short");
+        *v = b_[at] | (b_[at + 1] << 8) | (b_[at + 2] << 16) | ((std::uint32_t)b_[at + 3] << 24);
+        return true;
+    }
+    bool fail(const char *reason) const
+    {
+        *why_ = reason;
+        return false;
+    }
+
+  private:
+    const std::vector<std::uint8_t> &b_;
+    std::string *why_;
+};
+
+struct Section {
+    std::uint32_t rva, virtual_size, raw_offset, raw_size;
+};
+
+bool read_sections(const Reader &r, std::vector<Section> *sections, std::uint32_t *rsrc_rva, std::string *why)
+{
+    std::uint32_t lfanew, signature, count, optional_size, magic, directories;
+    if (!r.u32(kLfanewOffset, &lfanew) || !r.u32(lfanew, &signature))
+        return false;
+    if (signature != 0x00004550)
+        return r.fail("it has no PE header");
+    std::size_t coff = (std::size_t)lfanew + 4;
+    if (!r.u16(coff + 2, &count) || !r.u16(coff + 16, &optional_size))
+        return false;
+    std::size_t optional = coff + kCoffSize;
+    if (!r.u16(optional, &magic))
+        return false;
+    if (magic != kPe32Magic)
+        return r.fail("it is not a 32-bit PE image");
+    if (!r.u32(optional + 92, &directories))
+        return false;
+    if (directories <= kResourceDirectory || kDataDirectoriesOffset + 8 * (kResourceDirectory + 1) > optional_size) {
+        *why = "it has no resource directory";
+        return false;
+    }
+    if (!r.u32(optional + kDataDirectoriesOffset + 8 * kResourceDirectory, rsrc_rva))
+        return false;
+    if (*rsrc_rva == 0) {
+        *why = "it has no resources";
+        return false;
+    }
+    std::size_t table = optional + optional_size;
+    for (std::uint32_t i = 0; i < count; i++) {
+        std::size_t at = table + i * kSectionHeaderSize;
+        Section s;
+        if (!r.u32(at + 8, &s.virtual_size) || !r.u32(at + 12, &s.rva) || !r.u32(at + 16, &s.raw_size) ||
+            !r.u32(at + 20, &s.raw_offset))
+            return false;
+        sections->push_back(s);
+    }
+    return true;
+}
+
+// The file offset of `size` bytes at `rva`, when they lie in one section's file data.
+bool file_offset(const std::vector<Section> &sections, std::size_t file_size, std::uint32_t rva, std::uint32_t size,
+                 std::size_t *out)
+{
+    for (const Section &s : sections) {
+        if (rva < s.rva || rva - s.rva >= s.raw_size)
+            continue;
+        std::uint32_t into = rva - s.rva;
+        if (size > s.raw_size - into)
+            return false;
+        std::size_t at = (std::size_t)s.raw_offset + into;
+        if (at > file_size || file_size - at < size)
+            return false;
+        *out = at;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool find_resources(const std::vector<std::uint8_t> &image, std::uint32_t type, std::vector<ResourceSpan> *out,
+                    std::string *why)
+{
+    out->clear();
+    Reader r(image, why);
+    std::vector<Section> sections;
+    std::uint32_t rsrc_rva;
+    if (!read_sections(r, &sections, &rsrc_rva, why))
+        return false;
+    std::size_t root;
+    if (!file_offset(sections, image.size(), rsrc_rva, kDirectorySize, &root))
+        return r.fail("its resource directory lies outside the file");
+
+    // A directory at `offset` (from the resource section's start): its entries.
+    auto entries = [&](std::uint32_t offset, std::vector<std::pair<std::uint32_t, std::uint32_t>> *list) {
+        list->clear();
+        std::size_t at;
+        std::uint32_t named, ids;
+        if (!file_offset(sections, image.size(), rsrc_rva + offset, kDirectorySize, &at) || !r.u16(at + 12, &named) ||
+            !r.u16(at + 14, &ids))
+            return r.fail("its resource directory is damaged");
+        std::uint32_t n = named + ids;
+        std::size_t first;
+        if (!file_offset(sections, image.size(), rsrc_rva + offset + kDirectorySize, n * kEntrySize, &first))
+            return r.fail("its resource directory is damaged");
+        for (std::uint32_t i = 0; i < n; i++) {
+            std::uint32_t name, target;
+            r.u32(first + i * kEntrySize, &name);
+            r.u32(first + i * kEntrySize + 4, &target);
+            list->push_back({name, target});
+        }
+        return true;
+    };
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> types, names, languages;
+    if (!entries(0, &types))
+        return false;
+    for (const auto &t : types) {
+        if (t.first != type)
+            continue;
+        if (!(t.second & kSubdirectoryBit) || !entries(t.second & ~kSubdirectoryBit, &names))
+            return r.fail("its resource directory is damaged");
+        for (const auto &n : names) {
+            if (n.first & kNameBit)
+                continue;  // only numbered resources are looked up
+            if (!(n.second & kSubdirectoryBit) || !entries(n.second & ~kSubdirectoryBit, &languages) ||
+                languages.empty() || (languages[0].second & kSubdirectoryBit))
+                return r.fail("its resource directory is damaged");
+            std::size_t leaf;
+            std::uint32_t data_rva, data_size;
+            if (!file_offset(sections, image.size(), rsrc_rva + languages[0].second, 16, &leaf) ||
+                !r.u32(leaf, &data_rva) || !r.u32(leaf + 4, &data_size))
+                return r.fail("its resource directory is damaged");
+            ResourceSpan span;
+            span.id = n.first;
+            span.size = data_size;
+            if (!file_offset(sections, image.size(), data_rva, data_size, &span.offset))
+                return r.fail("a resource lies outside the file");
+            out->push_back(span);
+        }
+    }
+    return true;
+}
+
+}  // namespace quorvel
