@@ -62,6 +62,11 @@ bool build_setup(const BuildOptions &options, const std::vector<std::uint8_t> &s
                    (why.empty() ? std::string("the decoded image differs") : why) + "); please report it");
         return false;
     }
+    // An output folder that does not exist yet (build/ in a new project) is made, now that
+    // nothing can fail before the write.
+    std::error_code ec;
+    if (options.output.has_parent_path())
+        std::filesystem::create_directories(options.output.parent_path(), ec);
     if (!write_file_atomic(options.output, setup.data(), setup.size(), true, &why)) {
         diag.error(why);
         return false;

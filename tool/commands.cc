@@ -14,6 +14,7 @@
 #include "tool/build.h"
 #include "tool/container.h"
 #include "tool/extract.h"
+#include "tool/starter.h"
 #include "tool/files.h"
 #include "tool/inspect.h"
 #include "tool/limits.h"
@@ -34,7 +35,7 @@ constexpr unsigned kDefaultThreads = 0;  // as lz::Options: 0 = one per hardware
 
 // Every option of every command; each command's setup binds the ones it has.
 struct Args {
-    std::string project, output, stub, input, dir;
+    std::string project, output, stub, input, dir, name;
     int level = 9;
     unsigned threads = kDefaultThreads;
     bool json = false;
@@ -370,6 +371,32 @@ int stream_decompress(const Args &a, Context &ctx)
 
 int run_stream(const Args &, Context &) { return 0; }  // the subcommands below do the work
 
+// ---- new ----
+
+void setup_new(CLI::App *cmd, Args &a)
+{
+    cmd->add_option("dir", a.dir, "the folder to write the project into (new, or empty)")->required();
+    cmd->add_option("--name", a.name, "the product's name (default: the folder's name)");
+}
+
+int run_new(const Args &a, Context &ctx)
+{
+    std::vector<std::filesystem::path> written;
+    std::string why;
+    if (!write_starter(a.dir, a.name, &written, &why)) {
+        ctx.err << "quorvel: " << why << "\n";
+        return 1;
+    }
+    for (const auto &f : written)
+        ctx.out << "  wrote " << f.string() << "\n";
+    std::filesystem::path project = std::filesystem::path(a.dir) / "quorvel.toml";
+    ctx.out << "Next: edit " << project.string() << " and put your program's files into "
+            << (std::filesystem::path(a.dir) / "payload").string() << "/, then\n"
+            << "  quorvel build " << project.string() << " -o " << (std::filesystem::path(a.dir) / "build" / "setup.exe").string()
+            << "\n  quorvel run " << (std::filesystem::path(a.dir) / "build" / "setup.exe").string() << "\n";
+    return 0;
+}
+
 const Command kCommands[] = {
     {"build", "build a setup program from a project file", setup_build, run_build},
     {"inspect", "show what a setup program's package holds", setup_inspect, run_inspect},
@@ -379,6 +406,8 @@ const Command kCommands[] = {
     {"log", "show the uninstall log of an installed Uninstall.exe: what its uninstaller removes", setup_log,
      run_log},
     {"stream", "compress or decompress the bare stream (no container)", setup_stream, run_stream},
+    {"new", "write a starter project into a new folder: a project file, licence, payload, splash and banner",
+     setup_new, run_new},
 };
 
 std::vector<std::string> names_of(const CLI::App *app)
