@@ -2,8 +2,9 @@
 # then `make test`. Everything else is CMake's.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure test demo bench clean
+.PHONY: all deps configure test demo bench install package clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -22,6 +23,14 @@ demo: all
 
 bench: all
 	cmake --build $(BUILD) --target bench
+
+# The tool (its stub inside), the docs and the demo project under $(PREFIX).
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the same, in $(BUILD)/package/.
+package: all
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)
