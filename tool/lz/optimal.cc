@@ -182,12 +182,12 @@ private:
         std::uint32_t len = from_length;
         if (d <= kShortMaxDistance)
             for (; len <= top && len <= kShortMaxLength; ++len)
-                offer(pos + len, base + kShortMatchBits, {d, at_pos, len, 0, TokenKind::ShortMatch});
+                offer(pos + len, base + kShortMatchBits, {d, at_pos, at_pos, len, 0, TokenKind::ShortMatch});
         // The distance's bits and length adjustment are the same for every length.
         const std::uint32_t adjust = long_length_adjust(d);
         const std::uint32_t distance_cost = base + long_distance_bits(d);
         for (len = std::max(len, kMinGamma + adjust); len <= top; ++len)
-            offer(pos + len, distance_cost + gamma_bits(len - adjust), {d, at_pos, len, 0, TokenKind::LongMatch});
+            offer(pos + len, distance_cost + gamma_bits(len - adjust), {d, at_pos, at_pos, len, 0, TokenKind::LongMatch});
     }
 
     // Offers every token that starts at pos; returns the first position that still needs
@@ -226,12 +226,12 @@ private:
         // positions it covers are not visited.
         if (rep_length[0] >= p_.nice_length && rep_length[0] >= longest_match) {
             offer(pos + rep_length[0], c[0] + repeat_match_bits(rep_length[0]),
-                  {s[0].rep, s[0].rep_pos, rep_length[0], 0, TokenKind::RepeatMatch});
+                  {s[0].rep, s[0].rep_pos, at_pos, rep_length[0], 0, TokenKind::RepeatMatch});
             return pos + rep_length[0];
         }
         if (longest_match >= p_.nice_length) {
             offer(pos + longest_match, c[0] + long_match_bits(first->distance, longest_match),
-                  {first->distance, at_pos, longest_match, 0, TokenKind::LongMatch});
+                  {first->distance, at_pos, at_pos, longest_match, 0, TokenKind::LongMatch});
             return pos + longest_match;
         }
 
@@ -239,20 +239,20 @@ private:
             for (const Match *m = first; m != last; ++m)
                 for (unsigned k = 0; k < used; ++k)
                     if (follows_literal(s[k]) && s[k].rep != m->distance)
-                        hand_back_distance(s[k].rep_pos, m->distance, 0);
+                        hand_back_to(s[k], m->distance, 0);
 
         const bool single = single_byte_fits(pos);
         const unsigned one_cost = single ? kSingleByteBits : kLiteralBits;
         const TokenKind one_kind = single ? TokenKind::SingleByte : TokenKind::Literal;
         for (unsigned k = 0; k < used; ++k)
             offer(pos + 1, c[k] + one_cost,
-                  {s[k].rep, s[k].rep_pos, 1, static_cast<std::uint8_t>(k), one_kind});
+                  {s[k].rep, s[k].rep_pos, s[k].copy_pos, 1, static_cast<std::uint8_t>(k), one_kind});
 
         for (unsigned k = 0; k < used; ++k) {
             if (rep_covered_before(pos, s[k]))
                 continue;
             const std::uint32_t top = std::min(rep_length[k], p_.nice_length);
-            Arrival a{s[k].rep, s[k].rep_pos, 0, static_cast<std::uint8_t>(k), TokenKind::RepeatMatch};
+            Arrival a{s[k].rep, s[k].rep_pos, at_pos, 0, static_cast<std::uint8_t>(k), TokenKind::RepeatMatch};
             for (std::uint32_t len = kMinGamma; len <= top; ++len) {
                 a.length = len;
                 offer(pos + len, c[k] + repeat_match_bits(len), a);
@@ -299,7 +299,17 @@ private:
         return pos + 1;
     }
 
-    // The match that started at rep_pos could have used distance d too: remember d there,
+    // The arrival's last distance came from a match and may have been repeated since; the
+    // match, or the latest repeat (which could become a new match instead), could have
+    // used distance d too. Either way the later match at d becomes a repeat.
+    __attribute__((always_inline)) void hand_back_to(const Arrival &a, std::uint32_t d, unsigned depth)
+    {
+        hand_back_distance(a.rep_pos, d, depth);
+        if (a.copy_pos != a.rep_pos)
+            hand_back_distance(a.copy_pos, d, depth);
+    }
+
+    // The token that started at rep_pos could have used distance d too: remember d there,
     // so that the second pass can code the later match as a repeat. The same holds one
     // step further back for the arrivals at rep_pos.
     // The refusals are inlined at the callers (most calls hand a distance that the
@@ -328,7 +338,7 @@ private:
         const Arrival *s = arrival_at(rep_pos);
         for (unsigned k = 0; k < n_ && c[k] != kUnreached; ++k)
             if (follows_literal(s[k]) && s[k].rep != d)
-                hand_back_distance(s[k].rep_pos, d, depth + 1);
+                hand_back_to(s[k], d, depth + 1);
     }
 
     // Sorts the handed-back distances by position, then by distance: positions by

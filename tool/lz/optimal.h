@@ -35,6 +35,7 @@ struct Arrival {
     static constexpr std::uint32_t kNoPosition = 0xFFFFFFFFu;
     std::uint32_t rep = 0;                // last distance after the token; 0 = none yet
     std::uint32_t rep_pos = kNoPosition;  // where the match that set `rep` started
+    std::uint32_t copy_pos = kNoPosition;  // where the latest match or repeat at `rep` started
     std::uint32_t length = 0;             // length of the token that arrived here
     std::uint8_t from = 0;                // arrival slot at the token's start
     TokenKind kind = TokenKind::Literal;
