@@ -154,32 +154,15 @@ bool check_image(const std::vector<std::uint8_t> &image, std::string *why)
         *why = "the banner bitmap cannot be read: its headers or pixel data lie outside its block";
         return false;
     }
-    if (!script_check(h.script, image.data() + image.size())) {
+    const unsigned char *end = script_end(h.script, image.data() + image.size());
+    if (!end) {
         *why = "the install script is damaged: an empty file section, a record that runs past the end of the image, "
                "an unknown value type, or no finish text and restart flag";
         return false;
     }
-    // script_check reads up to the restart flag; anything behind it would be a sign of a
-    // writer that disagrees with the reader about the layout.
-    ScriptCursor c;
-    script_begin(&c, h.script, image.data() + image.size());
-    FileRecord f;
-    bool last = false;
-    while (!last && script_read_file(&c, &f, &last)) {
-    }
-    ShortcutRecord s;
-    while (script_read_shortcut(&c, &s)) {
-    }
-    RegistryRecord r;
-    while (script_read_registry(&c, &r)) {
-    }
-    const char *finish;
-    unsigned char restart;
-    script_read_finish(&c, &finish, &restart);
-    std::size_t used = (std::size_t)((const std::uint8_t *)finish - image.data());
-    while (used < image.size() && image[used])
-        used++;
-    used += 2;
+    // Anything behind the restart flag would be a sign of a writer that disagrees with the
+    // reader about the layout.
+    std::size_t used = (std::size_t)(end - image.data());
     if (used != image.size()) {
         *why = std::to_string(image.size() - used) + " bytes follow the restart flag at the end of the image";
         return false;

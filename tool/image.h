@@ -18,6 +18,10 @@ bool build_image(const Project &p, std::vector<std::uint8_t> *image, Diag &diag)
 // The offset of the install script inside an image built from `p`.
 std::size_t script_offset(const Project &p);
 
+// The byte size of the image that build_image would lay out, counted by the same writer
+// without reading the packaged files.
+std::uint64_t image_size(const Project &p);
+
 }  // namespace quorvel
 
 #endif

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <map>
 
+#include "common/windows_paths.h"
+#include "setup/install/link_path.h"
 #include "setup/install/script.h"
 #include "setup/startup/package.h"
+#include "tool/image.h"
 #include "tool/text.h"
 #include "tool/win_path.h"
 
@@ -13,22 +16,17 @@ namespace {
 
 // The longest path that setup's 260-byte buffers hold, without the NUL.
 constexpr std::size_t kPathMax = PATH_BUFFER - 1;
-const char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch\\";
 // "\"<install dir>\\Uninstall.exe\"": the uninstall command that setup registers.
 constexpr std::size_t kUninstallCommandExtra = 1 + 14 + 1;
 
 std::uint64_t string_size(const std::string &s) { return s.size() + 1; }
 
-// The shortcut's file name as setup builds it: the target's name with ".lnk" in place of
-// its extension.
+// The shortcut's file name by setup's own rule; empty when the name alone would not fit
+// setup's path buffer (only for a target whose installed path is refused already).
 std::string link_name(const std::string &target)
 {
-    std::size_t slash = target.rfind('\\');
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    return name + ".lnk";
+    char link[PATH_BUFFER] = "";
+    return link_path_build(link, target.c_str()) ? std::string(link) : std::string();
 }
 
 std::size_t substituted_length(const std::string &s, std::size_t install_dir)
@@ -61,30 +59,6 @@ std::uint64_t log_bound(const Project &p)
             n += r.name.find(SETUP_PATH_TOKEN) == std::string::npos ? string_size(r.name) : PATH_BUFFER;
     }
     return n + 1;  // end of the registry undo list
-}
-
-std::uint64_t image_size(const Project &p)
-{
-    auto block = [](const BitmapFile &b) -> std::uint64_t { return b.present ? 5 + b.bytes.size() : 4; };
-    std::uint64_t n = block(p.splash) + block(p.banner) + 1 + SYS_FLAG_COUNT + 1 + 1;
-    n += string_size(p.title) + string_size(p.product) + string_size(p.welcome) + string_size(p.licence) +
-         string_size(p.folder_spec);
-    for (const PackagedFile &f : p.files)
-        n += string_size(f.path) + 4 + f.size;
-    n += 1;
-    for (const ShortcutEntry &s : p.shortcuts)
-        n += 1 + string_size(s.text);
-    n += 1;
-    for (const RegistryEntry &r : p.registry) {
-        n += 4 + 1 + string_size(r.subkey);
-        if (r.name_kind == REG_NAME_KEY_ONLY) {
-            n += 1;
-            continue;
-        }
-        n += r.name_kind == REG_NAME_NAMED ? string_size(r.name) : 1;
-        n += r.type == REG_TYPE_DWORD ? 4 : string_size(r.data);
-    }
-    return n + string_size(p.finish) + 1;
 }
 
 std::size_t longest_installed_path(const Project &p)
@@ -132,14 +106,19 @@ void check_limits(const Project &p, Diag &diag)
         if (s.code == SHORTCUT_PROGRAMS && has_group)
             folder += group_room;
         else if (s.code == SHORTCUT_QUICKLAUNCH)
-            folder = kShellFolderAllowance + sizeof kQuickLaunch - 1;
+            folder = kShellFolderAllowance + sizeof QUICK_LAUNCH_FOLDER - 1;
         std::string name = link_name(s.text);
-        if (folder + name.size() > kPathMax)
+        if (name.empty())
+            diag.error(where + ": the shortcut to \"" + s.text_utf8 + "\" makes a link path of more than " +
+                       std::to_string(kPathMax) + " bytes; setup's paths hold at most 259: shorten the file name");
+        else if (folder + name.size() > kPathMax)
             diag.error(where + ": the shortcut to \"" + s.text_utf8 + "\" makes a link path of " +
                        std::to_string(folder + name.size()) + " bytes (counting " +
                        std::to_string(kShellFolderAllowance) +
                        " for the user's shell folder); setup's paths hold at most 259: shorten the file name" +
                        (s.code == SHORTCUT_PROGRAMS && has_group ? " or the group name" : ""));
+        if (name.empty())
+            continue;
         std::string id = std::string(1, s.code) + fold_case(name);
         auto [it, fresh] = links.emplace(id, s.text_utf8);
         if (!fresh)

@@ -29,9 +29,6 @@ constexpr std::uint64_t kMaxImageAndPackage = 1ull << 30;
 // install directory of the longest length the wizard allows.
 std::uint64_t log_bound(const Project &p);
 
-// The package image size that `p` gives (header and script), without reading the files.
-std::uint64_t image_size(const Project &p);
-
 // The longest installed path (bytes, code page).
 std::size_t longest_installed_path(const Project &p);
 

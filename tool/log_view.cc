@@ -1,6 +1,7 @@
 #include "tool/log_view.h"
 
 #include "common/uninstall_log.h"
+#include "common/windows_paths.h"
 #include "setup/startup/package.h"
 #include "tool/inspect.h"
 #include "tool/json.h"
@@ -84,7 +85,7 @@ bool print_uninstall_log(const std::vector<std::uint8_t> &file, int code_page, b
             j.end_object();
         }
         j.end_array();
-        j.value("uninstall_key", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product);
+        j.value("uninstall_key", "HKLM\\" UNINSTALL_KEY_PREFIX + product);
         j.value("log_size", (std::uint64_t)log.size());
         j.end_object();
         j.finish();
@@ -113,7 +114,7 @@ bool print_uninstall_log(const std::vector<std::uint8_t> &file, int code_page, b
         else
             out << (value.empty() ? "nothing (the key existed before)" : value) << "\n";
     }
-    out << "uninstall key  HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" << product << "\n";
+    out << "uninstall key  HKLM\\" UNINSTALL_KEY_PREFIX << product << "\n";
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <toml++/toml.h>
 
+#include "common/windows_paths.h"
 #include "setup/startup/header.h"
 #include "setup/startup/package.h"
 #include "setup/install/script.h"
@@ -31,7 +32,7 @@ std::uint64_t Project::files_size() const
 
 namespace {
 
-const char kUninstallKeyPrefix[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const char kUninstallKeyPrefix[] = UNINSTALL_KEY_PREFIX;
 
 struct Token {
     const char *name;

@@ -9,11 +9,12 @@
 #include <commctrl.h>
 
 #include "common/uninstall_log.h"
+#include "common/windows_paths.h"
 #include "setup/startup/package.h"
 #include "uninstall/remove.h"
 #include "uninstall/text.h"
 
-#define UNINSTALL_KEY_FORMAT "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s"
+#define UNINSTALL_KEY_FORMAT UNINSTALL_KEY_PREFIX "%s"
 
 typedef BOOL(WINAPI *SetDllDirectoriesProc)(DWORD);
 

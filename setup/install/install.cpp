@@ -3,6 +3,7 @@
  * Uninstall.exe, each step appending what it did to the uninstall log. One file, so that
  * every helper is local and called the cheap way. */
 #include "setup/shared.h"
+#include "common/windows_paths.h"
 #include "setup/install/link_path.h"
 #include "setup/install/script.h"
 #include "setup/install/setup_path.h"
@@ -111,7 +112,7 @@ static const char k_codes[] = { SHORTCUT_GROUP, SHORTCUT_PROGRAMS, SHORTCUT_STAR
 static const unsigned char k_folders[] = { CSIDL_PROGRAMS, CSIDL_PROGRAMS, CSIDL_STARTMENU,
                                            CSIDL_STARTUP, CSIDL_DESKTOPDIRECTORY, CSIDL_APPDATA };
 /* Its last two bytes are the backslash that every other link folder ends with. */
-static const char k_quick_launch[] = "\\Microsoft\\Internet Explorer\\Quick Launch\\";
+static const char k_quick_launch[] = QUICK_LAUNCH_FOLDER;
 static const char *const k_backslash = k_quick_launch + sizeof k_quick_launch - 2;
 
 enum { GROUP_NONE, GROUP_SKIPPED, GROUP_MADE };
@@ -280,7 +281,7 @@ static void register_uninstaller()
     char text[PATH_BUFFER];
     HKEY key;
     text_copy(text, g_version_key, PATH_BUFFER);
-    if (path_append(text, "\\Uninstall\\") && path_append(text, g_header.product_name) &&
+    if (path_append(text, UNINSTALL_SUBKEY) && path_append(text, g_header.product_name) &&
         (key = create_key(HKEY_LOCAL_MACHINE, text))) {
         set_string(key, "DisplayName", g_header.product_name);
         if (text_format(text, PATH_BUFFER, k_uninstall_string, g_install_dir) &&

@@ -123,25 +123,39 @@ bool script_read_finish(ScriptCursor *c, const char **finish_text, unsigned char
     return true;
 }
 
-bool script_check(const unsigned char *script, const unsigned char *image_end)
+/* Reads every record up to the finish text and its restart flag, which it leaves the cursor
+ * on; false for a damaged script. */
+static bool script_walk(ScriptCursor *c)
 {
-    ScriptCursor c;
-    script_begin(&c, script, image_end);
-    if (c.p >= c.end || *c.p == 0)
+    if (c->p >= c->end || *c->p == 0)
         return false;
     FileRecord f;
     bool last = false;
     while (!last)
-        if (!script_read_file(&c, &f, &last))
+        if (!script_read_file(c, &f, &last))
             return false;
     ShortcutRecord s;
-    while (script_read_shortcut(&c, &s)) {
+    while (script_read_shortcut(c, &s)) {
     }
     RegistryRecord r;
-    while (script_read_registry(&c, &r))
+    while (script_read_registry(c, &r))
         if (r.type > REG_TYPE_DWORD || (r.name_kind == REG_NAME_KEY_ONLY && r.type != REG_TYPE_STRING))
             return false;
     const char *finish;
     unsigned char restart;
-    return script_read_finish(&c, &finish, &restart) && !c.bad;
+    return script_read_finish(c, &finish, &restart) && !c->bad;
+}
+
+bool script_check(const unsigned char *script, const unsigned char *image_end)
+{
+    ScriptCursor c;
+    script_begin(&c, script, image_end);
+    return script_walk(&c);
+}
+
+const unsigned char *script_end(const unsigned char *script, const unsigned char *image_end)
+{
+    ScriptCursor c;
+    script_begin(&c, script, image_end);
+    return script_walk(&c) ? c.p + 1 : 0;
 }

@@ -49,9 +49,12 @@ bool script_read_registry(ScriptCursor *c, RegistryRecord *record);
 /* The finish text at the cursor and the restart flag behind it. */
 bool script_read_finish(ScriptCursor *c, const char **finish_text, unsigned char *restart_flag);
 
-/* Reads the whole script from its first byte as the installation will; false for a
- * damaged one (an empty file section, a record past the end of the image, an unknown
- * value type, no finish text or restart flag). */
+/* Reads the whole script from its first byte as the installation will and returns the
+ * byte after its restart flag; 0 for a damaged one (an empty file section, a record past
+ * the end of the image, an unknown value type, no finish text or restart flag). */
+const unsigned char *script_end(const unsigned char *script, const unsigned char *image_end);
+
+/* script_end as a yes or no (the stub's check, which keeps no pointer). */
 bool script_check(const unsigned char *script, const unsigned char *image_end);
 
 #endif

@@ -1,6 +1,7 @@
 /* The package header after the bitmap blocks: the three requirement checks, the uninstall
  * log's first entry, the default install directory and the script cursor. */
 #include "setup/shared.h"
+#include "common/windows_paths.h"
 #include "setup/startup/startup.h"
 #include "setup/install/script.h"
 #include "setup/startup/requirements.h"
@@ -47,7 +48,7 @@ static bool user_is_admin()
            ((USER_INFO_1 *)info)->usri1_priv == USER_PRIV_ADMIN;
 }
 
-const char g_version_key[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+const char g_version_key[] = WINDOWS_VERSION_KEY;
 
 /* The folder part of the default install directory into g_install_dir; false when the code
  * names none. A folder that cannot be found leaves the part empty. */

@@ -293,6 +293,12 @@ TEST(ScriptReader, WorkedExample)
     EXPECT_EQ(restart, 0);
     EXPECT_FALSE(rd.c.bad);
     EXPECT_TRUE(script_check(rd.image.get(), rd.image.get() + example.size()));
+
+    // Bytes behind the restart flag are no part of the script: its end stays where it was.
+    Bytes longer = example;
+    longer.insert(longer.end(), { 0x01, 0x00 });
+    Reader more(longer);
+    EXPECT_EQ(script_end(more.image.get(), more.image.get() + longer.size()), more.image.get() + example.size());
 }
 
 TEST(ScriptReader, OddButLegalFileSections)
@@ -451,6 +457,7 @@ TEST(ScriptReader, CheckRefusesTruncations)
         std::unique_ptr<unsigned char[]> image(new unsigned char[n ? n : 1]);
         std::copy(s.bytes.begin(), s.bytes.begin() + n, image.get());
         EXPECT_EQ(script_check(image.get(), image.get() + n), whole) << "length " << n;
+        EXPECT_EQ(script_end(image.get(), image.get() + n), whole ? image.get() + n : nullptr) << "length " << n;
     }
 }
 
