@@ -1,4 +1,34 @@
-# Fills a linked program up to its fixed size, or fails when it has outgrown it.
+# Fills a linked program up to its fixed size, or fails when it has outgrown it. First it
+# reports every section: the file grows in steps of the 512-byte file alignment, so the
+# file size alone hides a section that shrank, or one that is a few bytes from its next step.
+execute_process(COMMAND "${OBJDUMP}" -h "${FILE}" OUTPUT_VARIABLE table RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NAME}: ${OBJDUMP} could not read the section table of ${FILE}")
+endif()
+# Rows of `objdump -h`: index, name, size, VMA, LMA, file offset, alignment (hex numbers);
+# the flags follow on the next line.
+string(REGEX MATCHALL "\n +[0-9]+ [^ ]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +[^\n]+\n[^\n]+" rows "${table}")
+set(headers "")
+foreach(row ${rows})
+  string(REGEX REPLACE "^\n +[0-9]+ ([^ ]+) +([0-9a-f]+) +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+).*" "\\1;\\2;\\3" f "${row}")
+  list(GET f 0 section)
+  list(GET f 1 size_hex)
+  list(GET f 2 offset_hex)
+  math(EXPR size "0x${size_hex}")
+  math(EXPR offset "0x${offset_hex}")
+  if(row MATCHES "CONTENTS")
+    if(headers STREQUAL "")
+      set(headers ${offset})
+      message(STATUS "${NAME}: headers ${offset} bytes")
+    endif()
+    math(EXPR in_file "(${size} + 511) / 512 * 512")
+    math(EXPR spare "${in_file} - ${size}")
+    message(STATUS "${NAME}: ${section} ${size} bytes, ${in_file} in the file (${spare} spare)")
+  else()
+    message(STATUS "${NAME}: ${section} ${size} bytes, none in the file")
+  endif()
+endforeach()
+
 file(SIZE "${FILE}" linked)
 math(EXPR left "${SIZE} - ${linked}")
 if(left LESS 0)

@@ -84,14 +84,16 @@ function(qv_windows_program target size)
   add_executable(${target} WIN32 ${P_SOURCES})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${QV_WIN_CXXFLAGS}>)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_options(${target} PRIVATE ${QV_WIN_LDFLAGS})
+  # The link map (build/win/NAME.map) shows where every byte of the program comes from:
+  # which function, text or import lands in which section, at what address and size.
+  target_link_options(${target} PRIVATE ${QV_WIN_LDFLAGS} -Wl,-Map,${CMAKE_BINARY_DIR}/${target}.map)
   target_link_libraries(${target} PRIVATE ${P_LIBS})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  # The file must be exactly `size` bytes: fill the linked program up to it, or fail with
-  # the number of bytes it is over.
+  # The file must be exactly `size` bytes: report its sections, then fill the linked
+  # program up to it, or fail with the number of bytes it is over.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}> -DSIZE=${size} -DNAME=${target}
-            -P ${CMAKE_SOURCE_DIR}/cmake/fit.cmake
+            -DOBJDUMP=${CMAKE_OBJDUMP} -P ${CMAKE_SOURCE_DIR}/cmake/fit.cmake
     VERBATIM)
 endfunction()
 
