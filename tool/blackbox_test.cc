@@ -155,35 +155,43 @@ TEST(BlackBox, ExtractRefusesPathsThatLeaveTheFolder)
     EXPECT_FALSE(fs::exists(dir / "outside/f.txt"));
 }
 
-TEST(BlackBox, LogPrintsWhatTheUninstallerRemoves)
+// build/win/Uninstall.exe with a log behind it, as setup writes it into the install directory.
+Bytes installed_uninstaller()
 {
     Bytes uninstaller = test::read_bytes(QV_UNINSTALL_EXE);
-    ASSERT_GE(uninstaller.size(), (std::size_t)UNINSTALLER_SIZE);
+    EXPECT_GE(uninstaller.size(), (std::size_t)UNINSTALLER_SIZE);
     uninstaller.resize(UNINSTALLER_SIZE);
     Bytes buffer(4096);
     LogWriter w;
     log_writer_init(&w, buffer.data(), (unsigned)buffer.size());
-    ASSERT_TRUE(log_append_string(&w, "Quorvel Demo"));
-    ASSERT_TRUE(log_append_string(&w, "C:\\Program Files\\Quorvel Demo"));
-    ASSERT_TRUE(log_append_string(&w, "bin\\demo.cmd"));
-    ASSERT_TRUE(log_append_string(&w, "Docs\\Guide.HLP"));
-    ASSERT_TRUE(log_append_string(&w, "readme.txt"));
-    ASSERT_TRUE(log_append_string(&w, "hlp"));
-    ASSERT_TRUE(log_close_list(&w));
-    ASSERT_TRUE(log_append_string(&w, "C:\\Start\\Programs\\Quorvel Demo"));
-    ASSERT_TRUE(log_append_string(&w, "C:\\Start\\Programs\\Quorvel Demo\\demo.lnk"));
-    ASSERT_TRUE(log_close_list(&w));
-    ASSERT_TRUE(log_begin_registry(&w, LOG_KEY_CREATED, 0x80000002u, "Software\\Quorvel Demo"));
-    ASSERT_TRUE(log_append_value_name(&w, "InstallDir"));
-    ASSERT_TRUE(log_end_registry(&w));
-    ASSERT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000001u, "Software\\Quorvel Demo"));
-    ASSERT_TRUE(log_append_default_marker(&w));
-    ASSERT_TRUE(log_end_registry(&w));
-    ASSERT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000002u, "Software\\Other"));
-    ASSERT_TRUE(log_end_registry(&w));
-    ASSERT_TRUE(log_finish(&w));
+    EXPECT_TRUE(log_append_string(&w, "Quorvel Demo"));
+    EXPECT_TRUE(log_append_string(&w, "C:\\Program Files\\Quorvel Demo"));
+    EXPECT_TRUE(log_append_string(&w, "bin\\demo.cmd"));
+    EXPECT_TRUE(log_append_string(&w, "Docs\\Guide.HLP"));
+    EXPECT_TRUE(log_append_string(&w, "readme.txt"));
+    EXPECT_TRUE(log_append_string(&w, "hlp"));
+    EXPECT_TRUE(log_close_list(&w));
+    EXPECT_TRUE(log_append_string(&w, "C:\\Start\\Programs\\Quorvel Demo"));
+    EXPECT_TRUE(log_append_string(&w, "C:\\Start\\Programs\\Quorvel Demo\\demo.lnk"));
+    EXPECT_TRUE(log_close_list(&w));
+    EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_CREATED, 0x80000002u, "Software\\Quorvel Demo"));
+    EXPECT_TRUE(log_append_value_name(&w, "InstallDir"));
+    EXPECT_TRUE(log_end_registry(&w));
+    EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000001u, "Software\\Quorvel Demo"));
+    EXPECT_TRUE(log_append_default_marker(&w));
+    EXPECT_TRUE(log_end_registry(&w));
+    EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000002u, "Software\\Other"));
+    EXPECT_TRUE(log_end_registry(&w));
+    EXPECT_TRUE(log_finish(&w));
     Bytes file = uninstaller;
     file.insert(file.end(), buffer.begin(), buffer.begin() + w.cursor);
+    return file;
+}
+
+TEST(BlackBox, LogPrintsWhatTheUninstallerRemoves)
+{
+    Bytes file = installed_uninstaller();
+    Bytes uninstaller(file.begin(), file.begin() + UNINSTALLER_SIZE);
     TempDir dir;
     test::write_bytes(dir / "Uninstall.exe", file);
     std::string out, err;
@@ -222,6 +230,31 @@ TEST(BlackBox, LogPrintsWhatTheUninstallerRemoves)
     EXPECT_EQ(run(kTool + " log " + q(dir / "plain.exe"), &out, &err), 1);
     EXPECT_EQ(err, "quorvel: " + (dir / "plain.exe").string() + ": it is 8704 bytes long and holds no uninstall log "
                    "(the log starts at byte 8704)\n");
+}
+
+TEST(BlackBox, TheReadingCommandsSayWhatAFileIs)
+{
+    TempDir dir;
+    build_demo(dir / "setup.exe");
+    test::write_bytes(dir / "Uninstall.exe", installed_uninstaller());
+    test::write_file(dir / "notes.txt", std::string(30000, 'n'));
+    std::string out, err;
+    const std::string setup = (dir / "setup.exe").string(), uninstall = (dir / "Uninstall.exe").string();
+    EXPECT_EQ(run(kTool + " log " + q(setup), &out, &err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "quorvel: " + setup + ": is a Quorvel setup program, not an installed Uninstall.exe; run `quorvel "
+                   "inspect`\n");
+    EXPECT_EQ(run(kTool + " log " + q(dir / "notes.txt"), &out, &err), 1);
+    EXPECT_EQ(err, "quorvel: " + (dir / "notes.txt").string() + ": is not an installed Quorvel Uninstall.exe: it is not "
+                   "a Windows program\n");
+    const std::string not_setup = ": is an installed Quorvel Uninstall.exe, not a setup program; run `quorvel log`\n";
+    EXPECT_EQ(run(kTool + " verify " + q(uninstall), &out, &err), 1);
+    EXPECT_EQ(err, uninstall + not_setup);
+    EXPECT_EQ(run(kTool + " inspect " + q(uninstall), &out, &err), 1);
+    EXPECT_EQ(err, "quorvel: " + uninstall + not_setup);
+    EXPECT_EQ(run(kTool + " extract " + q(uninstall) + " -d " + q(dir / "x"), &out, &err), 1);
+    EXPECT_EQ(err, "quorvel: " + uninstall + not_setup);
+    EXPECT_FALSE(fs::exists(dir / "x"));
 }
 
 bool have_signing_tools()

@@ -1,6 +1,10 @@
 #include "tool/build.h"
 
+#include <sys/stat.h>
+
 #include <stdexcept>
+
+#include <toml++/toml.h>
 
 #include "lz.h"
 #include "setup/startup/package.h"
@@ -27,11 +31,64 @@ bool check_stub(const std::vector<std::uint8_t> &stub, const std::string &name, 
     return true;
 }
 
+namespace {
+
+// The keys of a project file that name a file the build reads. The project keeps only the
+// texts and pictures read from them, so their names are looked up again here.
+const char *const kFileKeys[][2] = {{"texts", "welcome_file"}, {"texts", "licence_file"}, {"texts", "finish_file"},
+                                    {"splash", "file"},        {"banner", "file"}};
+
+struct Input {
+    std::filesystem::path path;
+    std::string role;  // for the message: what the build reads it as
+};
+
+std::vector<Input> inputs_of(const Project &project)
+{
+    std::vector<Input> inputs{{project.file, "the project file"}};
+    try {
+        toml::table root = toml::parse_file(project.file.string());
+        for (const auto &[table, key] : kFileKeys) {
+            const toml::node *n = root[table][key].node();
+            if (!n || !n->is_string())
+                continue;
+            std::string where = project.file.string() + ":" + std::to_string(n->source().begin.line) + ": " + table +
+                                "." + key;
+            inputs.push_back({project.file.parent_path() / n->as_string()->get(), "the file that " + where + " names"});
+        }
+    } catch (const toml::parse_error &) {
+        // load_project has read this file; one changed since has no file keys to compare.
+    }
+    for (const PackagedFile &f : project.files)
+        inputs.push_back({f.source, "the file that " + f.where + " packages"});
+    return inputs;
+}
+
+// An output on one of the build's inputs would replace it: compared by device and inode,
+// so that another spelling of the name, or a link, is caught too.
+bool output_is_no_input(const Project &project, const std::filesystem::path &output, Diag &diag)
+{
+    struct stat out;
+    if (stat(output.c_str(), &out) != 0)
+        return true;  // not there yet, so nothing read it
+    for (const Input &in : inputs_of(project)) {
+        struct stat st;
+        if (stat(in.path.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino) {
+            diag.error(output.string() + ": is " + in.path.string() + ", " + in.role +
+                       ": an input of this build; write the setup program to another file");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool build_setup(const BuildOptions &options, const std::vector<std::uint8_t> &stub, BuildReport *report,
                  Diag &diag)
 {
     Project project = load_project(options.project, diag);
-    if (!diag.ok())
+    if (!diag.ok() || !output_is_no_input(project, options.output, diag))
         return false;
     std::vector<std::uint8_t> image;
     if (!build_image(project, &image, diag))

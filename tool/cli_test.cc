@@ -90,5 +90,47 @@ TEST(Cli, AProgressBarOnlyOnATerminal)
     EXPECT_NE(err.find("] 100%"), std::string::npos) << err;
 }
 
+TEST(Cli, AnOutputOntoAnInputOfTheBuildIsRefused)
+{
+    test::TempDir dir;
+    const std::string d = dir.path().string();
+    const std::string project = d + "/p.toml";
+    test::write_file(project, "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n"
+                              "[texts]\nlicence_file = \"l.txt\"\n[splash]\nfile = \"s.bmp\"\n"
+                              "[[files]]\nsource = \"bin\"\n");
+    test::write_file(dir / "l.txt", "licence");
+    test::write_bytes(dir / "s.bmp", test::small_bmp(4, 4));
+    test::write_file(dir / "bin/a.exe", "program");
+    std::filesystem::create_hard_link(dir / "bin/a.exe", dir / "link.exe");
+    struct Case {
+        std::string output;
+        std::string input, role;
+    } cases[] = {
+        {project, project, "the project file"},
+        {d + "/./l.txt", d + "/l.txt", "the file that " + project + ":6: texts.licence_file names"},
+        {d + "/s.bmp", d + "/s.bmp", "the file that " + project + ":8: splash.file names"},
+        {d + "/bin/a.exe", d + "/bin/a.exe", "the file that " + project + ":10: files[1].source packages"},
+        {d + "/link.exe", d + "/bin/a.exe", "the file that " + project + ":10: files[1].source packages"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::uint8_t> before = test::read_bytes(c.input);
+        std::string out, err;
+        EXPECT_EQ(run({"build", project.c_str(), "-o", c.output.c_str()}, &out, &err, false, test::fake_stub()), 1);
+        EXPECT_EQ(err, "error: " + c.output + ": is " + c.input + ", " + c.role +
+                           ": an input of this build; write the setup program to another file\nquorvel: " + c.output +
+                           " was not written\n");
+        EXPECT_EQ(test::read_bytes(c.input), before) << c.output;
+    }
+    std::size_t entries = 0;
+    for (auto &e : std::filesystem::recursive_directory_iterator(dir.path()))
+        entries += e.is_regular_file();
+    EXPECT_EQ(entries, 5u);  // no temporary file left beside any of them
+    // An earlier output is no input: it is replaced.
+    test::write_file(dir / "setup.exe", "old");
+    std::string out, err, output = d + "/setup.exe";
+    EXPECT_EQ(run({"build", project.c_str(), "-o", output.c_str()}, &out, &err, false, test::fake_stub()), 0) << err;
+    EXPECT_GT(test::read_bytes(output).size(), (std::size_t)STUB_SIZE);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -14,6 +14,7 @@
 #include "tool/build.h"
 #include "tool/container.h"
 #include "tool/extract.h"
+#include "tool/file_kind.h"
 #include "tool/starter.h"
 #include "tool/files.h"
 #include "tool/inspect.h"
@@ -182,6 +183,14 @@ int load_for_display(const Args &a, std::vector<std::uint8_t> *file, Context &ct
 
 // ---- inspect, verify ----
 
+// Why a file was not read as a setup program: what it is instead when its shape tells, so
+// that an Uninstall.exe or another program is not reported as a damaged package.
+std::string refusal(const std::vector<std::uint8_t> &file, int code_page, const std::string &why)
+{
+    std::string other = why_not_setup_program(file, code_page);
+    return other.empty() ? why : other;
+}
+
 void setup_inspect(CLI::App *cmd, Args &a)
 {
     cmd->add_option("setup", a.input, "a setup program built by quorvel")->required();
@@ -197,7 +206,7 @@ int run_inspect(const Args &a, Context &ctx)
     PackageInfo info;
     std::string why;
     if (!read_package_info(file, a.code_page, &info, &why)) {
-        ctx.err << "quorvel: " << a.input << ": " << why << "\n";
+        ctx.err << "quorvel: " << a.input << ": " << refusal(file, a.code_page, why) << "\n";
         return 1;
     }
     if (a.json)
@@ -220,7 +229,7 @@ int run_verify(const Args &a, Context &ctx)
     Decoded d;
     std::string why;
     if (!decode_package(file, &d, &why) || !check_image(d.image, &why)) {
-        ctx.err << a.input << ": " << why << "\n";
+        ctx.err << a.input << ": " << refusal(file, 1252, why) << "\n";
         return 1;
     }
     char crc[16];
@@ -246,7 +255,7 @@ int run_extract(const Args &a, Context &ctx)
         return rc;
     std::string why;
     if (!extract_package(file, a.dir, a.code_page, ctx.out, &why)) {
-        ctx.err << "quorvel: " << a.input << ": " << why << "\n";
+        ctx.err << "quorvel: " << a.input << ": " << refusal(file, a.code_page, why) << "\n";
         return 1;
     }
     return 0;

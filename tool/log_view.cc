@@ -3,6 +3,7 @@
 #include "common/uninstall_log.h"
 #include "common/windows_paths.h"
 #include "setup/startup/package.h"
+#include "tool/file_kind.h"
 #include "tool/inspect.h"
 #include "tool/json.h"
 #include "tool/text.h"
@@ -13,11 +14,10 @@ namespace quorvel {
 bool print_uninstall_log(const std::vector<std::uint8_t> &file, int code_page, bool json, std::ostream &out,
                          std::string *why)
 {
-    if (file.size() <= UNINSTALLER_SIZE) {
-        *why = "it is " + std::to_string(file.size()) + " bytes long and holds no uninstall log (the log starts at "
-               "byte " + std::to_string(UNINSTALLER_SIZE) + ")";
+    // Any file may be handed here; only one of the uninstaller's shape is read as a log.
+    *why = why_not_installed_uninstaller(file, code_page);
+    if (!why->empty())
         return false;
-    }
     std::vector<std::uint8_t> log(file.begin() + UNINSTALLER_SIZE, file.end());
     LogView v;
     if (log.size() > 0xFFFFFFFFu || !log_parse(log.data(), (unsigned)log.size(), &v)) {

@@ -95,12 +95,17 @@ std::optional<std::string> to_code_page(const std::string &utf8, int code_page, 
     return out;
 }
 
-std::string from_code_page(const std::string &bytes, int code_page)
+namespace {
+
+// Code page -> UTF-8. A byte that the code page does not define becomes U+FFFD, or ends the
+// conversion with false when `strict`.
+bool decode(const std::string &bytes, int code_page, bool strict, std::string *out)
 {
-    std::string out;
     Iconv conv("UTF-8", cp_name(code_page));
-    if (conv.cd == (iconv_t)-1)
-        return bytes;
+    if (conv.cd == (iconv_t)-1) {
+        *out = bytes;
+        return false;
+    }
     std::string in_copy = bytes;
     char *in = in_copy.data();
     std::size_t in_left = in_copy.size();
@@ -109,15 +114,35 @@ std::string from_code_page(const std::string &bytes, int code_page)
         char *o = buf;
         std::size_t out_left = sizeof buf;
         std::size_t r = iconv(conv.cd, &in, &in_left, &o, &out_left);
-        out.append(buf, (std::size_t)(o - buf));
+        out->append(buf, (std::size_t)(o - buf));
         if (r == (std::size_t)-1 && errno != E2BIG) {
-            out += "\xEF\xBF\xBD";
+            if (strict)
+                return false;
+            *out += "\xEF\xBF\xBD";
             in++;
             in_left--;
             iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
+    return true;
+}
+
+}  // namespace
+
+std::string from_code_page(const std::string &bytes, int code_page)
+{
+    std::string out;
+    decode(bytes, code_page, false, &out);
     return out;
+}
+
+bool is_code_page_text(const std::string &bytes, int code_page)
+{
+    for (unsigned char c : bytes)
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    std::string out;
+    return decode(bytes, code_page, true, &out);
 }
 
 std::string crlf_lines(const std::string &text)

@@ -24,6 +24,10 @@ std::optional<std::string> to_code_page(const std::string &utf8, int code_page,
 // U+FFFD. Never fails.
 std::string from_code_page(const std::string &bytes, int code_page);
 
+// True when every byte of `bytes` is a character that `code_page` defines and none is a
+// control character: what the names and paths that setup writes look like.
+bool is_code_page_text(const std::string &bytes, int code_page);
+
 // Line ends LF and CR LF -> CR LF (what Windows edit controls need).
 std::string crlf_lines(const std::string &text);
 

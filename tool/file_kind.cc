@@ -1,0 +1,132 @@
+#include "tool/file_kind.h"
+
+#include <algorithm>
+
+#include "common/uninstall_log.h"
+#include "setup/startup/package.h"
+#include "tool/container.h"
+#include "tool/text.h"
+
+namespace quorvel {
+namespace {
+
+std::uint32_t le16(const std::vector<std::uint8_t> &b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+std::uint32_t le32(const std::vector<std::uint8_t> &b, std::size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
+
+// PE header fields used here.
+constexpr std::size_t kLfanewOffset = 0x3C;
+constexpr std::size_t kCoffSize = 20, kSectionHeaderSize = 40;
+constexpr std::size_t kSectionCountOffset = 2, kOptionalSizeOffset = 16;  // inside the COFF header
+constexpr std::size_t kRawSizeOffset = 16, kRawPointerOffset = 20;        // inside a section header
+
+const char kNotUninstaller[] = "is not an installed Quorvel Uninstall.exe";
+
+// The first text of the log that is no text of the code page, named for a message; "" when
+// all are. setup writes only names and paths it took from the package or from Windows,
+// none of them empty where the log has no list end, and none with control characters.
+std::string first_foreign_text(const LogView &v, int code_page)
+{
+    auto text_ok = [&](const char *s) { return *s && is_code_page_text(s, code_page); };
+    if (!text_ok(v.product))
+        return "the product name";
+    const char *dir = v.install_dir;
+    bool full = (dir[0] && dir[1] == ':' && dir[2] == '\\') || (dir[0] == '\\' && dir[1] == '\\');
+    if (!text_ok(dir) || !full)
+        return "the install directory";
+    int n = 0;
+    for (char *e = v.files; *e; e = log_next_string(e))
+        if (n++, !text_ok(e))
+            return "file entry " + std::to_string(n);
+    if (*v.group && !text_ok(v.group))
+        return "the group folder";
+    n = 0;
+    for (char *e = v.links; *e; e = log_next_string(e))
+        if (n++, !text_ok(e))
+            return "shortcut " + std::to_string(n);
+    unsigned char *cursor = v.registry;
+    LogRegistryRecord r;
+    n = 0;
+    while (log_next_registry(&cursor, &r)) {
+        n++;
+        bool framing = (r.disposition == LOG_KEY_OPENED || r.disposition == LOG_KEY_CREATED) &&
+                       r.root >= 0x80000000u && r.root <= 0x80000006u;
+        if (!framing || !text_ok(r.subkey) || (r.value_kind == LOG_VALUE_NAMED && !text_ok(r.value_name)))
+            return "registry record " + std::to_string(n);
+    }
+    return "";
+}
+
+}  // namespace
+
+std::size_t pe_sections_end(const std::vector<std::uint8_t> &file)
+{
+    if (file.size() < kLfanewOffset + 4 || file[0] != 'M' || file[1] != 'Z')
+        return 0;
+    std::size_t pe = le32(file, kLfanewOffset);
+    if (pe > file.size() || file.size() - pe < 4 + kCoffSize || le32(file, pe) != 0x00004550u)
+        return 0;
+    std::size_t coff = pe + 4;
+    std::size_t count = le16(file, coff + kSectionCountOffset);
+    std::size_t table = coff + kCoffSize + le16(file, coff + kOptionalSizeOffset);
+    if (table > file.size() || (file.size() - table) / kSectionHeaderSize < count)
+        return 0;
+    std::size_t end = table + count * kSectionHeaderSize;
+    for (std::size_t i = 0; i < count; i++) {
+        std::size_t at = table + i * kSectionHeaderSize;
+        std::uint64_t raw = le32(file, at + kRawSizeOffset);
+        if (raw)
+            end = std::max<std::uint64_t>(end, le32(file, at + kRawPointerOffset) + raw);
+    }
+    return end;
+}
+
+std::string why_not_installed_uninstaller(const std::vector<std::uint8_t> &file, int code_page)
+{
+    std::size_t end = pe_sections_end(file);
+    if (end == 0)
+        return std::string(kNotUninstaller) + ": it is not a Windows program";
+    if (end > UNINSTALLER_SIZE) {
+        Decoded d;
+        std::string why;
+        if (decode_package(file, &d, &why))
+            return "is a Quorvel setup program, not an installed Uninstall.exe; run `quorvel inspect`";
+        return std::string(kNotUninstaller) + ": its program runs to byte " + std::to_string(end) +
+               ", and the uninstaller's ends within the first " + std::to_string(UNINSTALLER_SIZE);
+    }
+    if (file.size() <= UNINSTALLER_SIZE)
+        return "it is " + std::to_string(file.size()) + " bytes long and holds no uninstall log (the log starts at "
+               "byte " + std::to_string(UNINSTALLER_SIZE) + ")";
+    std::string damaged = std::string(kNotUninstaller) + ", or its uninstall log is damaged: ";
+    std::vector<std::uint8_t> log(file.begin() + UNINSTALLER_SIZE, file.end());
+    LogView v;
+    if (log.size() > 0xFFFFFFFFu || !log_parse(log.data(), (unsigned)log.size(), &v))
+        return damaged + "the log behind byte " + std::to_string(UNINSTALLER_SIZE) + " ends before its lists are closed";
+    unsigned char *cursor = v.registry;
+    LogRegistryRecord r;
+    while (log_next_registry(&cursor, &r)) {
+    }
+    std::size_t used = (std::size_t)(cursor - log.data()) + 1;  // the 0 that ends the registry list
+    if (used != log.size())
+        return damaged + (log.size() - used == 1 ? std::string("1 byte follows") : std::to_string(log.size() - used) +
+                          " bytes follow") + " the end of the log, where setup writes none";
+    std::string foreign = first_foreign_text(v, code_page);
+    if (!foreign.empty())
+        return damaged + foreign + " is not a text of code page " + std::to_string(code_page) +
+               (foreign == "the install directory" ? " or not a full path" : "");
+    return "";
+}
+
+std::string why_not_setup_program(const std::vector<std::uint8_t> &file, int code_page)
+{
+    std::size_t end = pe_sections_end(file);
+    if (end == 0)
+        return "";  // locate_package names what the file lacks
+    if (end <= UNINSTALLER_SIZE && why_not_installed_uninstaller(file, code_page).empty())
+        return "is an installed Quorvel Uninstall.exe, not a setup program; run `quorvel log`";
+    if (end <= UNINSTALLER_SIZE || end > STUB_SIZE)
+        return "is not a Quorvel setup program: its program runs to byte " + std::to_string(end) +
+               ", and setup's ends within the first " + std::to_string(STUB_SIZE);
+    return "";
+}
+
+}  // namespace quorvel
