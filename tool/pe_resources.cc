@@ -138,7 +138,7 @@ bool find_resources(const std::vector<std::uint8_t> &image, std::uint32_t type, 
         if (!file_offset(sections, image.size(), rsrc_rva + offset + kDirectorySize, n * kEntrySize, &first))
             return r.fail("its resource directory is damaged");
         for (std::uint32_t i = 0; i < n; i++) {
-            std::uint32_t name, target;
+            std::uint32_t name = 0, target = 0;
             r.u32(first + i * kEntrySize, &name);
             r.u32(first + i * kEntrySize + 4, &target);
             list->push_back({name, target});
