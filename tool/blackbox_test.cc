@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <random>
+#include <sstream>
 
 #include "common/uninstall_log.h"
 #include "setup/startup/crc32.h"
 #include "setup/startup/package.h"
 #include "tool/container.h"
+#include "tool/json.h"
 #include "tool/sha256.h"
 #include "tool/test_support.h"
 #include "lz.h"
@@ -32,6 +34,35 @@ std::string build_demo(const fs::path &out, const std::string &extra = "")
     int code = run(kTool + " build " + q(QV_DEMO_PROJECT) + " -o " + q(out) + " " + extra, &stdout_text, &err);
     EXPECT_EQ(code, 0) << err;
     return stdout_text;
+}
+
+// A --json output as a document, checking on the way that it is laid out as the tool
+// writes every document (so a test of the values also holds the layout); a null document
+// when it does not parse.
+ordered_json parse_document(const std::string &out)
+{
+    ordered_json doc = ordered_json::parse(out, nullptr, false);
+    if (doc.is_discarded()) {
+        ADD_FAILURE() << "not JSON:\n" << out;
+        return ordered_json();
+    }
+    std::ostringstream again;
+    print_json(doc, again);
+    EXPECT_EQ(out, again.str());
+    return doc;
+}
+
+// Whether `list` holds an object with at least the members of `want`.
+bool has_element(const ordered_json &list, const ordered_json &want)
+{
+    for (const ordered_json &e : list) {
+        bool all = e.is_object();
+        for (auto m = want.begin(); all && m != want.end(); ++m)
+            all = e.contains(m.key()) && e[m.key()] == m.value();
+        if (all)
+            return true;
+    }
+    return false;
 }
 
 std::string summary_sha(const std::string &summary)
@@ -87,10 +118,14 @@ TEST(BlackBox, InspectShowsEverySection)
                              "\"EstimatedSize\" = dword ", "  restart       no (flag 0)\n"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
     ASSERT_EQ(run(kTool + " inspect --json " + q(dir / "d.exe"), &out, &err), 0) << err;
-    for (const char *want : {"\"product\": \"Quorvel Demo\"", "\"path\": \"docs\\\\manual.txt\"",
-                             "\"kind\": \"quicklaunch\"", "\"type\": \"key only\"", "\"restart\": false"})
-        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
-    EXPECT_EQ(out.front(), '{');
+    ordered_json doc = parse_document(out);
+    ASSERT_TRUE(doc.is_object()) << out;
+    EXPECT_EQ(doc["product"], "Quorvel Demo");
+    EXPECT_TRUE(has_element(doc["files"], {{"path", "docs\\manual.txt"}})) << out;
+    EXPECT_TRUE(has_element(doc["shortcuts"], {{"kind", "quicklaunch"}})) << out;
+    EXPECT_TRUE(has_element(doc["registry"], {{"root", "HKCU"}, {"key", "Software\\Classes\\.qvdemo"}, {"type", "key only"}}))
+        << out;
+    EXPECT_EQ(doc["restart"], false);
 }
 
 TEST(BlackBox, ExtractWritesThePackagedFiles)
@@ -215,11 +250,30 @@ TEST(BlackBox, LogPrintsWhatTheUninstallerRemoves)
               "  HKLM\\Software\\Other: nothing (the key existed before)\n"
               "uninstall key  HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel Demo\n");
     ASSERT_EQ(run(kTool + " log --json " + q(dir / "Uninstall.exe"), &out, &err), 0) << err;
-    EXPECT_NE(out.find("\"disposition\": \"created\""), std::string::npos) << out;
-    for (const char *want : {"\"path\": \"bin\\\\demo.cmd\",\n      \"help_index\": null",
-                             "\"path\": \"Docs\\\\Guide.HLP\",\n      \"help_index\": \"docs\\\\guide.gid\"",
-                             "\"path\": \"hlp\",\n      \"help_index\": null"})
-        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+    EXPECT_EQ(parse_document(out),
+              ordered_json({{"product", "Quorvel Demo"},
+                            {"install_dir", "C:\\Program Files\\Quorvel Demo"},
+                            {"files", ordered_json::array({{{"path", "bin\\demo.cmd"}, {"help_index", nullptr}},
+                                                           {{"path", "Docs\\Guide.HLP"}, {"help_index", "docs\\guide.gid"}},
+                                                           {{"path", "readme.txt"}, {"help_index", nullptr}},
+                                                           {{"path", "hlp"}, {"help_index", nullptr}}})},
+                            {"group", "C:\\Start\\Programs\\Quorvel Demo"},
+                            {"links", {"C:\\Start\\Programs\\Quorvel Demo\\demo.lnk"}},
+                            {"registry", ordered_json::array({{{"disposition", "created"},
+                                                               {"root", "HKLM"},
+                                                               {"key", "Software\\Quorvel Demo"},
+                                                               {"value", "InstallDir"}},
+                                                              {{"disposition", "opened"},
+                                                               {"root", "HKCU"},
+                                                               {"key", "Software\\Quorvel Demo"},
+                                                               {"value", "(default)"}},
+                                                              {{"disposition", "opened"},
+                                                               {"root", "HKLM"},
+                                                               {"key", "Software\\Other"},
+                                                               {"value", nullptr}}})},
+                            {"uninstall_key", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel Demo"},
+                            {"log_size", file.size() - UNINSTALLER_SIZE}}))
+        << out;
 
     // Cut inside its lists, the log is refused at every length.
     for (std::size_t cut = UNINSTALLER_SIZE; cut < file.size(); cut += 7) {
@@ -255,6 +309,45 @@ TEST(BlackBox, TheReadingCommandsSayWhatAFileIs)
     EXPECT_EQ(run(kTool + " extract " + q(uninstall) + " -d " + q(dir / "x"), &out, &err), 1);
     EXPECT_EQ(err, "quorvel: " + uninstall + not_setup);
     EXPECT_FALSE(fs::exists(dir / "x"));
+}
+
+// The log holds its texts in the code page that setup ran in; --json gives them as UTF-8,
+// converted from the --code-page that the user names. (A log with bytes that the code page
+// does not define is refused as no log of setup's: file_kind_test.)
+TEST(BlackBox, LogJsonGivesTheTextsInUtf8)
+{
+    struct Case {
+        int code_page;
+        const char *bytes, *utf8;
+    } cases[] = {
+        {1252, "Caf\xE9 \x80 \"q\" \\", "Caf\xC3\xA9 \xE2\x82\xAC \"q\" \\"},
+        {1251, "\xC6", "\xD0\x96"},
+        {932, "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
+    };
+    Bytes uninstaller = test::read_bytes(QV_UNINSTALL_EXE);
+    ASSERT_GE(uninstaller.size(), (std::size_t)UNINSTALLER_SIZE);
+    uninstaller.resize(UNINSTALLER_SIZE);
+    TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        Bytes buffer(256);
+        LogWriter w;
+        log_writer_init(&w, buffer.data(), (unsigned)buffer.size());
+        ASSERT_TRUE(log_append_string(&w, c.bytes) && log_append_string(&w, "C:\\P") && log_close_list(&w) &&
+                    log_append_string(&w, "") && log_close_list(&w) && log_finish(&w));
+        Bytes file = uninstaller;
+        file.insert(file.end(), buffer.begin(), buffer.begin() + w.cursor);
+        test::write_bytes(dir / "Uninstall.exe", file);
+        std::string out, err;
+        ASSERT_EQ(run(kTool + " log --json --code-page " + std::to_string(c.code_page) + " " + q(dir / "Uninstall.exe"),
+                      &out, &err),
+                  0)
+            << err;
+        ordered_json doc = parse_document(out);
+        EXPECT_EQ(doc["product"], c.utf8);
+        EXPECT_EQ(doc["uninstall_key"],
+                  std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + c.utf8);
+    }
 }
 
 bool have_signing_tools()

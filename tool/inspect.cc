@@ -198,74 +198,59 @@ void print_package_text(const PackageInfo &i, std::ostream &out)
 
 void print_package_json(const PackageInfo &i, std::ostream &out)
 {
-    Json j(out);
-    j.begin_object();
-    j.begin_object("package")
-        .value("file_size", i.file_size)
-        .value("package_offset", (unsigned)STUB_SIZE)
-        .value("package_size", i.package_size)
-        .value("stream_size", i.stream_size)
-        .value("crc32", hex32(i.crc))
-        .value("unpacked_size", (std::uint64_t)i.unpacked_size)
-        .boolean("signed", i.signed_file)
-        .value("certificate_size", i.certificate_size)
-        .end_object();
-    auto bitmap = [&](const char *key, const PackageInfo::Bitmap &b, bool banner) {
-        if (!b.present) {
-            j.null(key);
-            return;
-        }
-        j.begin_object(key).value("width", b.width).value("height", b.height).value("bytes", b.bytes);
+    ordered_json j;
+    j["package"] = {{"file_size", i.file_size},
+                    {"package_offset", (unsigned)STUB_SIZE},
+                    {"package_size", i.package_size},
+                    {"stream_size", i.stream_size},
+                    {"crc32", hex32(i.crc)},
+                    {"unpacked_size", (std::uint64_t)i.unpacked_size},
+                    {"signed", i.signed_file},
+                    {"certificate_size", i.certificate_size}};
+    auto bitmap = [](const PackageInfo::Bitmap &b, bool banner) {
+        if (!b.present)
+            return ordered_json();
+        ordered_json o = {{"width", b.width}, {"height", b.height}, {"bytes", b.bytes}};
         if (banner) {
             static const char *const kAlign[] = {"left", "center", "right"};
-            j.value("align", b.setting <= 2 ? kAlign[b.setting] : "left").value("x_offset", b.x_offset);
+            o["align"] = b.setting <= 2 ? kAlign[b.setting] : "left";
+            o["x_offset"] = b.x_offset;
         } else {
-            j.value("seconds", b.setting + 1);
+            o["seconds"] = b.setting + 1;
         }
-        j.end_object();
+        return o;
     };
-    bitmap("splash", i.splash, false);
-    bitmap("banner", i.banner, true);
-    j.value("title", i.title).value("product", i.product).value("welcome", i.welcome).value("licence", i.licence);
-    j.value("folder", i.folder).value("folder_code", i.folder_code);
-    j.begin_object("requirements");
-    if (i.all_systems) {
-        j.value("systems", "all");
-    } else {
-        j.begin_array("systems");
-        for (const auto &s : i.systems)
-            j.value(nullptr, s);
-        j.end_array();
-    }
-    j.value("dotnet", i.dotnet).boolean("admin", i.admin).end_object();
-    j.begin_array("files");
+    j["splash"] = bitmap(i.splash, false);
+    j["banner"] = bitmap(i.banner, true);
+    j["title"] = i.title;
+    j["product"] = i.product;
+    j["welcome"] = i.welcome;
+    j["licence"] = i.licence;
+    j["folder"] = i.folder;
+    j["folder_code"] = i.folder_code;
+    j["requirements"] = {{"systems", i.all_systems ? ordered_json("all") : ordered_json(i.systems)},
+                         {"dotnet", i.dotnet},
+                         {"admin", i.admin}};
+    ordered_json files = ordered_json::array(), shortcuts = ordered_json::array(), registry = ordered_json::array();
     for (const auto &f : i.files)
-        j.begin_object().value("path", f.path).value("size", (std::uint64_t)f.size).end_object();
-    j.end_array();
-    j.begin_array("shortcuts");
+        files.push_back({{"path", f.path}, {"size", (std::uint64_t)f.size}});
     for (const auto &s : i.shortcuts)
-        j.begin_object().value("kind", s.kind).value("text", s.text).end_object();
-    j.end_array();
-    j.begin_array("registry");
+        shortcuts.push_back({{"kind", s.kind}, {"text", s.text}});
     for (const auto &v : i.registry) {
-        j.begin_object().value("root", v.root).value("key", v.key).value("type", v.kind);
+        ordered_json r = {{"root", v.root}, {"key", v.key}, {"type", v.kind}};
         if (v.kind != "key only") {
-            if (v.default_value)
-                j.null("name");
-            else
-                j.value("name", v.name);
-            if (v.kind == "dword")
-                j.value("data", (std::uint64_t)v.dword);
-            else
-                j.value("data", v.data);
+            r["name"] = v.default_value ? ordered_json() : ordered_json(v.name);
+            r["data"] = v.kind == "dword" ? ordered_json((std::uint64_t)v.dword) : ordered_json(v.data);
         }
-        j.end_object();
+        registry.push_back(std::move(r));
     }
-    j.end_array();
-    j.value("finish", i.finish).boolean("restart", i.restart_flag == RESTART_FLAG_YES);
-    j.value("restart_flag", i.restart_flag);
-    j.end_object();
-    j.finish();
+    j["files"] = std::move(files);
+    j["shortcuts"] = std::move(shortcuts);
+    j["registry"] = std::move(registry);
+    j["finish"] = i.finish;
+    j["restart"] = i.restart_flag == RESTART_FLAG_YES;
+    j["restart_flag"] = i.restart_flag;
+    print_json(j, out);
 }
 
 }  // namespace quorvel

@@ -1,39 +1,19 @@
-// A small JSON writer: objects and arrays with indentation, strings escaped. Keys come in
-// the order they are written, so the output is stable.
+// The --json documents: nlohmann's ordered_json, whose objects keep their keys in the
+// order they were set, so a document reads in the same order as the text output.
 #ifndef QUORVEL_TOOL_JSON_H
 #define QUORVEL_TOOL_JSON_H
 
-#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <ostream>
-#include <string>
-#include <vector>
 
 namespace quorvel {
 
-class Json {
-public:
-    explicit Json(std::ostream &out) : out_(out) {}
-    Json &begin_object(const char *key = nullptr);
-    Json &end_object();
-    Json &begin_array(const char *key = nullptr);
-    Json &end_array();
-    Json &value(const char *key, const std::string &s);  // s is UTF-8
-    Json &value(const char *key, const char *s) { return value(key, std::string(s)); }
-    Json &value(const char *key, std::uint64_t n);
-    Json &value(const char *key, std::int64_t n);
-    Json &value(const char *key, int n) { return value(key, (std::int64_t)n); }
-    Json &value(const char *key, unsigned n) { return value(key, (std::uint64_t)n); }
-    Json &boolean(const char *key, bool b);
-    Json &null(const char *key);
-    void finish() { out_ << "\n"; }
+using ordered_json = nlohmann::ordered_json;
 
-    static std::string escape(const std::string &s);
-
-private:
-    void item(const char *key);
-    std::ostream &out_;
-    std::vector<bool> first_;  // per open level: no item yet
-};
+// Writes `doc` indented by two spaces and ends the line. A string that is not valid
+// UTF-8 has its bad bytes written as U+FFFD, the same mark that text conversion gives a
+// byte the code page does not define, instead of failing halfway through the output.
+void print_json(const ordered_json &doc, std::ostream &out);
 
 }  // namespace quorvel
 

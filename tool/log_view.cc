@@ -53,42 +53,27 @@ bool print_uninstall_log(const std::vector<std::uint8_t> &file, int code_page, b
     std::string product = text(v.product), dir = text(v.install_dir), group = text(v.group);
 
     if (json) {
-        Json j(out);
-        j.begin_object().value("product", product).value("install_dir", dir);
-        j.begin_array("files");
-        for (const auto &f : files) {
-            j.begin_object().value("path", f.path);
-            if (f.help_index.empty())
-                j.null("help_index");
-            else
-                j.value("help_index", f.help_index);
-            j.end_object();
-        }
-        j.end_array();
-        j.value("group", group);
-        j.begin_array("links");
-        for (const auto &l : links)
-            j.value(nullptr, l);
-        j.end_array();
-        j.begin_array("registry");
+        ordered_json j = {{"product", product}, {"install_dir", dir}};
+        ordered_json file_list = ordered_json::array(), registry = ordered_json::array();
+        for (const auto &f : files)
+            file_list.push_back(
+                {{"path", f.path}, {"help_index", f.help_index.empty() ? ordered_json() : ordered_json(f.help_index)}});
         for (const auto &g : regs) {
-            j.begin_object()
-                .value("disposition", g.disposition == LOG_KEY_CREATED ? "created" : "opened")
-                .value("root", g.root)
-                .value("key", g.key);
-            if (g.kind == LOG_VALUE_NAMED)
-                j.value("value", g.value);
-            else if (g.kind == LOG_VALUE_DEFAULT)
-                j.value("value", "(default)");
-            else
-                j.null("value");
-            j.end_object();
+            ordered_json r = {{"disposition", g.disposition == LOG_KEY_CREATED ? "created" : "opened"},
+                              {"root", g.root},
+                              {"key", g.key}};
+            r["value"] = g.kind == LOG_VALUE_NAMED     ? ordered_json(g.value)
+                         : g.kind == LOG_VALUE_DEFAULT ? ordered_json("(default)")
+                                                       : ordered_json();
+            registry.push_back(std::move(r));
         }
-        j.end_array();
-        j.value("uninstall_key", "HKLM\\" UNINSTALL_KEY_PREFIX + product);
-        j.value("log_size", (std::uint64_t)log.size());
-        j.end_object();
-        j.finish();
+        j["files"] = std::move(file_list);
+        j["group"] = group;
+        j["links"] = links;
+        j["registry"] = std::move(registry);
+        j["uninstall_key"] = "HKLM\\" UNINSTALL_KEY_PREFIX + product;
+        j["log_size"] = (std::uint64_t)log.size();
+        print_json(j, out);
         return true;
     }
     out << "product        " << product << "\n"
