@@ -3,7 +3,7 @@
 #include "common/uninstall_log.h"
 #include "common/windows_paths.h"
 #include "setup/startup/package.h"
-#include "tool/inspect.h"
+#include "tool/coded.h"
 #include "tool/json.h"
 #include "tool/text.h"
 #include "uninstall/entry.h"
