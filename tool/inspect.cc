@@ -3,6 +3,7 @@
 #include "setup/install/script.h"
 #include "setup/startup/header.h"
 #include "setup/startup/package.h"
+#include "tool/coded.h"
 #include "tool/container.h"
 #include "tool/json.h"
 #include "tool/text.h"
@@ -10,22 +11,18 @@
 namespace quorvel {
 namespace {
 
-const char *const kSystemNames[SYS_FLAG_COUNT] = {"server2008", "vista", "server2003", "xp",  "2000",
-                                                  "nt4",        "nt351", "me",         "98", "95"};
-const char *const kDotnetNames[] = {"none", "1.0", "1.1", "2.0", "3.0", "3.5"};
-const char *const kFolderTokens[] = {"", "{ProgramFiles}", "{CommonFiles}", "{Windows}",
-                                     "{System}", "{Desktop}", "{Documents}"};
-
+// The reader returns only known codes; "?" would show a reader that knows one more.
 const char *shortcut_kind(unsigned char code)
 {
-    switch (code) {
-    case SHORTCUT_GROUP: return "group";
-    case SHORTCUT_PROGRAMS: return "programs";
-    case SHORTCUT_STARTMENU: return "startmenu";
-    case SHORTCUT_STARTUP: return "startup";
-    case SHORTCUT_DESKTOP: return "desktop";
-    default: return "quicklaunch";
-    }
+    const char *name = shortcut_kinds().name_of(code);
+    return name ? name : "?";
+}
+
+// Setup draws any other setting byte as left-aligned.
+const char *banner_alignment(unsigned setting)
+{
+    const char *name = banner_alignments().name_of(setting);
+    return name ? name : banner_alignments().name_of(BANNER_ALIGN_LEFT);
 }
 
 void read_bitmap(const BitmapBlock &b, PackageInfo::Bitmap *out)
@@ -56,12 +53,6 @@ std::string first_line(const std::string &s)
 
 }  // namespace
 
-const char *root_key_name(std::uint32_t root)
-{
-    static const char *const kNames[] = {"HKCR", "HKCU", "HKLM", "HKU", "HKPD", "HKCC", "HKDD"};
-    return root >= ROOT_KEY_FIRST && root <= ROOT_KEY_LAST ? kNames[root - ROOT_KEY_FIRST] : "?";
-}
-
 bool read_package_info(const std::vector<std::uint8_t> &file, int code_page, PackageInfo *info, std::string *why)
 {
     Decoded d;
@@ -86,8 +77,9 @@ bool read_package_info(const std::vector<std::uint8_t> &file, int code_page, Pac
     info->all_systems = h.all_systems == 1;
     for (int i = 0; i < SYS_FLAG_COUNT; i++)
         if (h.system_flags[i] == 1)
-            info->systems.push_back(kSystemNames[i]);
-    info->dotnet = h.dotnet <= DOTNET_MAX ? kDotnetNames[h.dotnet] : "unknown (" + std::to_string(h.dotnet) + ")";
+            info->systems.push_back(systems().name_of((unsigned)i));
+    const char *dotnet = dotnet_versions().name_of(h.dotnet);
+    info->dotnet = dotnet ? dotnet : "unknown (" + std::to_string(h.dotnet) + ")";
     info->admin = h.admin != 0;
     info->title = text(h.window_title);
     info->product = text(h.product_name);
@@ -95,8 +87,8 @@ bool read_package_info(const std::vector<std::uint8_t> &file, int code_page, Pac
     info->licence = text(h.licence_text);
     info->folder_code = (unsigned char)h.folder_spec[0];
     std::string rest = h.folder_spec[0] ? text(h.folder_spec + 1) : std::string();
-    if (info->folder_code >= FOLDER_PROGRAM_FILES && info->folder_code <= FOLDER_DOCUMENTS)
-        info->folder = std::string(kFolderTokens[info->folder_code]) + "\\" + rest;
+    if (const char *token = folder_tokens().name_of(info->folder_code))
+        info->folder = std::string(token) + "\\" + rest;
     else
         info->folder = rest;
 
@@ -146,10 +138,9 @@ void print_package_text(const PackageInfo &i, std::ostream &out)
             << " bytes, " << i.splash.setting + 1 << " s\n";
     else
         out << "  splash        none\n";
-    static const char *const kAlign[] = {"left", "center", "right"};
     if (i.banner.present)
         out << "  banner        " << i.banner.width << " x " << i.banner.height << ", " << i.banner.bytes << " bytes, "
-            << (i.banner.setting <= 2 ? kAlign[i.banner.setting] : "left") << " (x " << i.banner.x_offset << ")\n";
+            << banner_alignment(i.banner.setting) << " (x " << i.banner.x_offset << ")\n";
     else
         out << "  banner        none\n";
     out << "  title         " << quoted(i.title) << "\n"
@@ -212,8 +203,7 @@ void print_package_json(const PackageInfo &i, std::ostream &out)
             return ordered_json();
         ordered_json o = {{"width", b.width}, {"height", b.height}, {"bytes", b.bytes}};
         if (banner) {
-            static const char *const kAlign[] = {"left", "center", "right"};
-            o["align"] = b.setting <= 2 ? kAlign[b.setting] : "left";
+            o["align"] = banner_alignment(b.setting);
             o["x_offset"] = b.x_offset;
         } else {
             o["seconds"] = b.setting + 1;

@@ -60,9 +60,6 @@ bool read_package_info(const std::vector<std::uint8_t> &file, int code_page, Pac
 void print_package_text(const PackageInfo &info, std::ostream &out);
 void print_package_json(const PackageInfo &info, std::ostream &out);
 
-// Names shared with the log view.
-const char *root_key_name(std::uint32_t root);
-
 }  // namespace quorvel
 
 #endif

@@ -3,6 +3,7 @@
 #include "common/uninstall_log.h"
 #include "common/windows_paths.h"
 #include "setup/startup/package.h"
+#include "tool/coded.h"
 #include "tool/file_kind.h"
 #include "tool/inspect.h"
 #include "tool/json.h"

@@ -195,6 +195,17 @@ std::string closest(const std::string &word, const std::vector<std::string> &can
     return best_d <= limit ? best : std::string();
 }
 
+std::string join_names(const std::vector<std::string> &names, const char *last)
+{
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); i++) {
+        if (i)
+            out += i + 1 == names.size() ? last : ", ";
+        out += names[i];
+    }
+    return out;
+}
+
 std::string quoted(const std::string &s)
 {
     std::string out = "\"";

@@ -37,6 +37,9 @@ std::size_t edit_distance(const std::string &a, const std::string &b);
 // The candidate closest to `word` when it is close enough to be a likely typo, else "".
 std::string closest(const std::string &word, const std::vector<std::string> &candidates);
 
+// Names joined for a message: "a, b or c", or with `last` = ", " simply "a, b, c".
+std::string join_names(const std::vector<std::string> &names, const char *last = " or ");
+
 // "abc" with quotes and C-like escapes for bytes < 0x20, for messages.
 std::string quoted(const std::string &s);
 

@@ -65,6 +65,15 @@ TEST(Text, ClosestFindsTyposOnly)
     EXPECT_EQ(edit_distance("kitten", "sitting"), 3u);
 }
 
+TEST(Text, NamesJoinedForMessages)
+{
+    EXPECT_EQ(join_names({}), "");
+    EXPECT_EQ(join_names({"a"}), "a");
+    EXPECT_EQ(join_names({"a", "b"}), "a or b");
+    EXPECT_EQ(join_names({"a", "b", "c"}), "a, b or c");
+    EXPECT_EQ(join_names({"a", "b", "c"}, ", "), "a, b, c");
+}
+
 TEST(Text, CodePages)
 {
     for (int cp : {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258})
