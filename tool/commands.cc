@@ -120,6 +120,8 @@ void setup_build(CLI::App *cmd, Args &a)
     cmd->add_option("-o,--output", a.output, "the setup program to write")->required();
     cmd->add_option("--stub", a.stub, "use this setup program instead of the built-in one (exactly " + std::to_string(STUB_SIZE) + " bytes)");
     add_level(cmd, a);
+    cmd->footer(std::string(kLevelFooter) +
+                "The project file, its every key and its limits: docs/project-file.md in the Quorvel source tree.\n");
 }
 
 int run_build(const Args &a, Context &ctx)
@@ -398,8 +400,9 @@ std::vector<std::string> names_of(const CLI::App *app)
     return names;
 }
 
-// "-5" stands for "--level=5" in the commands that compress.
-std::vector<std::string> expand_level_flags(int argc, const char *const *argv)
+// "-5" stands for "--level=5" in the commands that compress, and "help [COMMAND]" for
+// "[COMMAND] --help", as users of git and the like type it.
+std::vector<std::string> expand_shorthands(int argc, const char *const *argv)
 {
     std::vector<std::string> args;
     for (int i = 1; i < argc; i++) {
@@ -407,6 +410,10 @@ std::vector<std::string> expand_level_flags(int argc, const char *const *argv)
         if (s.size() == 2 && s[0] == '-' && s[1] >= '1' && s[1] <= '9')
             s = std::string("--level=") + s[1];
         args.push_back(s);
+    }
+    if (!args.empty() && args[0] == "help") {
+        args.erase(args.begin());
+        args.push_back("--help");
     }
     return args;
 }
@@ -421,13 +428,14 @@ int run_command_line(int argc, const char *const *argv, Context &ctx)
     app.set_version_flag("--version", "quorvel " QV_VERSION " (setup program of " + std::to_string(STUB_SIZE) +
                                           " bytes, uninstaller of " + std::to_string(UNINSTALLER_SIZE) + " bytes)");
     app.require_subcommand(1);
+    app.footer("Run \"quorvel help COMMAND\" (or \"quorvel COMMAND --help\") for a command's options.");
     std::vector<std::pair<CLI::App *, const Command *>> subs;
     for (const Command &c : kCommands) {
         CLI::App *sub = app.add_subcommand(c.name, c.help);
         c.setup(sub, a);
         subs.emplace_back(sub, &c);
     }
-    std::vector<std::string> args = expand_level_flags(argc, argv);
+    std::vector<std::string> args = expand_shorthands(argc, argv);
 
     // An unknown command is caught here, before CLI11 would take it for a stray argument.
     auto unknown = [&](const CLI::App *parent, const std::string &word, const std::string &prefix) {
