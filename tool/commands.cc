@@ -75,7 +75,7 @@ bool load(const std::string &path, std::vector<std::uint8_t> *bytes, Context &ct
     std::string why;
     if (read_file(path, bytes, &why))
         return true;
-    ctx.err << "quorvel: " << why << "\n";
+    ctx.err << "quorvel: " << printable(why) << "\n";
     return false;
 }
 
@@ -135,7 +135,7 @@ int run_build(const Args &a, Context &ctx)
         stub_name = a.stub;
     }
     if (!check_stub(stub, stub_name, &why)) {
-        ctx.err << "quorvel: " << why << "\n";
+        ctx.err << "quorvel: " << printable(why) << "\n";
         return 1;
     }
     BuildOptions options;
@@ -150,11 +150,11 @@ int run_build(const Args &a, Context &ctx)
     bool ok = build_setup(options, stub, &r, diag);
     progress.finish();
     for (const std::string &w : diag.warnings)
-        ctx.err << "warning: " << w << "\n";
+        ctx.err << "warning: " << printable(w) << "\n";
     for (const std::string &e : diag.errors)
-        ctx.err << "error: " << e << "\n";
+        ctx.err << "error: " << printable(e) << "\n";
     if (!ok) {
-        ctx.err << "quorvel: " << a.output << " was not written\n";
+        ctx.err << "quorvel: " << printable(a.output) << " was not written\n";
         return 1;
     }
     ctx.out << "wrote " << a.output << "\n"
@@ -207,7 +207,7 @@ int run_inspect(const Args &a, Context &ctx)
     PackageInfo info;
     std::string why;
     if (!read_package_info(file, a.code_page, &info, &why)) {
-        ctx.err << "quorvel: " << a.input << ": " << refusal(file, a.code_page, why) << "\n";
+        ctx.err << "quorvel: " << printable(a.input + ": " + refusal(file, a.code_page, why)) << "\n";
         return 1;
     }
     if (a.json)
@@ -230,7 +230,7 @@ int run_verify(const Args &a, Context &ctx)
     Decoded d;
     std::string why;
     if (!decode_package(file, &d, &why) || !check_image(d.image, &why)) {
-        ctx.err << a.input << ": " << refusal(file, 1252, why) << "\n";
+        ctx.err << printable(a.input + ": " + refusal(file, 1252, why)) << "\n";
         return 1;
     }
     char crc[16];
@@ -256,7 +256,7 @@ int run_extract(const Args &a, Context &ctx)
         return rc;
     std::string why;
     if (!extract_package(file, a.dir, a.code_page, ctx.out, &why)) {
-        ctx.err << "quorvel: " << a.input << ": " << refusal(file, a.code_page, why) << "\n";
+        ctx.err << "quorvel: " << printable(a.input + ": " + refusal(file, a.code_page, why)) << "\n";
         return 1;
     }
     return 0;
@@ -278,7 +278,7 @@ int run_log(const Args &a, Context &ctx)
         return rc;
     std::string why;
     if (!print_uninstall_log(file, a.code_page, a.json, ctx.out, &why)) {
-        ctx.err << "quorvel: " << a.input << ": " << why << "\n";
+        ctx.err << "quorvel: " << printable(a.input + ": " + why) << "\n";
         return 1;
     }
     return 0;
@@ -327,7 +327,7 @@ int stream_compress(const Args &a, Context &ctx)
     progress.finish();
     std::string why;
     if (!write_file_atomic(a.output, out.data(), out.size(), false, &why)) {
-        ctx.err << "quorvel: " << why << "\n";
+        ctx.err << "quorvel: " << printable(why) << "\n";
         return 1;
     }
     ctx.out << a.input << ": " << in.size() << " -> " << out.size() << " bytes (" << percent(out.size(), in.size())
@@ -372,7 +372,7 @@ int stream_decompress(const Args &a, Context &ctx)
     }
     std::string why;
     if (!write_file_atomic(a.output, buf.get(), (std::size_t)n, false, &why)) {
-        ctx.err << "quorvel: " << why << "\n";
+        ctx.err << "quorvel: " << printable(why) << "\n";
         return 1;
     }
     ctx.out << a.input << ": " << in.size() << " -> " << n << " bytes\n";
