@@ -128,6 +128,29 @@ TEST(BlackBox, InspectShowsEverySection)
     EXPECT_EQ(doc["restart"], false);
 }
 
+TEST(BlackBox, InspectPreviewsTheLicenceFromItsFirstLineOfText)
+{
+    struct Case {
+        const char *licence, *preview;
+    } cases[] = {
+        {"Terms\n\nMore", "\"Terms ...\""},
+        {"\n\r\n  \t\nTerms of use\nMore", "\"Terms of use ...\""},
+        {"\n\nOnly line\n\n", "\"Only line\""},
+        {"  indented\n", "\"  indented\""},
+    };
+    TempDir dir;
+    test::write_file(dir / "a.txt", "a");
+    test::write_file(dir / "p.toml", "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n[texts]\n"
+                                     "licence_file = \"l.txt\"\n[[files]]\nsource = \"a.txt\"\n");
+    for (const Case &c : cases) {
+        test::write_file(dir / "l.txt", c.licence);
+        std::string out, err;
+        ASSERT_EQ(run(kTool + " build " + q(dir / "p.toml") + " -o " + q(dir / "s.exe"), &out, &err), 0) << err;
+        ASSERT_EQ(run(kTool + " inspect " + q(dir / "s.exe"), &out, &err), 0) << err;
+        EXPECT_NE(out.find(std::string(" bytes: ") + c.preview + "\n"), std::string::npos) << c.licence << "\n" << out;
+    }
+}
+
 TEST(BlackBox, ExtractWritesThePackagedFiles)
 {
     TempDir dir;
@@ -217,6 +240,12 @@ Bytes installed_uninstaller()
     EXPECT_TRUE(log_end_registry(&w));
     EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000002u, "Software\\Other"));
     EXPECT_TRUE(log_end_registry(&w));
+    // The key of the first record again, which setup found because it had created it.
+    EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000002u, "SOFTWARE\\Quorvel Demo"));
+    EXPECT_TRUE(log_append_value_name(&w, "Version"));
+    EXPECT_TRUE(log_end_registry(&w));
+    EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000002u, "Software\\Quorvel Demo"));
+    EXPECT_TRUE(log_end_registry(&w));
     EXPECT_TRUE(log_finish(&w));
     Bytes file = uninstaller;
     file.insert(file.end(), buffer.begin(), buffer.begin() + w.cursor);
@@ -244,10 +273,12 @@ TEST(BlackBox, LogPrintsWhatTheUninstallerRemoves)
               "shortcuts (1):\n"
               "  C:\\Start\\Programs\\Quorvel Demo\\demo.lnk\n"
               "group folder   C:\\Start\\Programs\\Quorvel Demo (when empty)\n"
-              "registry (3):\n"
+              "registry (5):\n"
               "  HKLM\\Software\\Quorvel Demo: value \"InstallDir\", then the key (setup created it)\n"
               "  HKCU\\Software\\Quorvel Demo: the default value\n"
               "  HKLM\\Software\\Other: nothing (the key existed before)\n"
+              "  HKLM\\SOFTWARE\\Quorvel Demo: value \"Version\" (setup created the key, in record 1, which removes it)\n"
+              "  HKLM\\Software\\Quorvel Demo: nothing more (setup created the key, in record 1, which removes it)\n"
               "uninstall key  HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel Demo\n");
     ASSERT_EQ(run(kTool + " log --json " + q(dir / "Uninstall.exe"), &out, &err), 0) << err;
     EXPECT_EQ(parse_document(out),
@@ -270,6 +301,14 @@ TEST(BlackBox, LogPrintsWhatTheUninstallerRemoves)
                                                               {{"disposition", "opened"},
                                                                {"root", "HKLM"},
                                                                {"key", "Software\\Other"},
+                                                               {"value", nullptr}},
+                                                              {{"disposition", "opened"},
+                                                               {"root", "HKLM"},
+                                                               {"key", "SOFTWARE\\Quorvel Demo"},
+                                                               {"value", "Version"}},
+                                                              {{"disposition", "opened"},
+                                                               {"root", "HKLM"},
+                                                               {"key", "Software\\Quorvel Demo"},
                                                                {"value", nullptr}}})},
                             {"uninstall_key", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel Demo"},
                             {"log_size", file.size() - UNINSTALLER_SIZE}}))

@@ -51,6 +51,35 @@ TEST(Cli, HelpListsEveryCommandAndBuildHelpTheLevels)
     EXPECT_NE(out.find("--size"), std::string::npos);
 }
 
+TEST(Cli, HelpAsACommand)
+{
+    struct Case {
+        std::vector<const char *> help, flag;
+    } cases[] = {
+        {{"help"}, {"--help"}},
+        {{"help", "build"}, {"build", "--help"}},
+        {{"help", "log"}, {"log", "--help"}},
+        {{"help", "stream", "decompress"}, {"stream", "decompress", "--help"}},
+    };
+    for (const Case &c : cases) {
+        std::string out, err, want, want_err;
+        EXPECT_EQ(run(c.help, &out, &err), 0) << c.help.size();
+        EXPECT_EQ(run(c.flag, &want, &want_err), 0);
+        EXPECT_EQ(out, want);
+        EXPECT_NE(out.find("Usage:"), std::string::npos) << out;
+    }
+    std::string out, err;
+    EXPECT_EQ(run({"--help"}, &out, &err), 0);
+    EXPECT_NE(out.find("Run \"quorvel help COMMAND\" (or \"quorvel COMMAND --help\") for a command's options."),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(run({"help", "build"}, &out, &err), 0);
+    EXPECT_NE(out.find("The project file, its every key and its limits: docs/project-file.md"), std::string::npos)
+        << out;
+    EXPECT_EQ(run({"help", "biuld"}, &out, &err), 2);
+    EXPECT_EQ(err, "quorvel: unknown command \"biuld\"; did you mean \"build\"?\nRun \"quorvel --help\" for the commands.\n");
+}
+
 TEST(Cli, Version)
 {
     std::string out, err;

@@ -76,7 +76,7 @@ bool load(const std::string &path, std::vector<std::uint8_t> *bytes, Context &ct
     std::string why;
     if (read_file(path, bytes, &why))
         return true;
-    ctx.err << "quorvel: " << why << "\n";
+    ctx.err << "quorvel: " << printable(why) << "\n";
     return false;
 }
 
@@ -121,6 +121,8 @@ void setup_build(CLI::App *cmd, Args &a)
     cmd->add_option("-o,--output", a.output, "the setup program to write")->required();
     cmd->add_option("--stub", a.stub, "use this setup program instead of the built-in one (exactly " + std::to_string(STUB_SIZE) + " bytes)");
     add_level(cmd, a);
+    cmd->footer(std::string(kLevelFooter) +
+                "The project file, its every key and its limits: docs/project-file.md in the Quorvel source tree.\n");
 }
 
 int run_build(const Args &a, Context &ctx)
@@ -134,7 +136,7 @@ int run_build(const Args &a, Context &ctx)
         stub_name = a.stub;
     }
     if (!check_stub(stub, stub_name, &why)) {
-        ctx.err << "quorvel: " << why << "\n";
+        ctx.err << "quorvel: " << printable(why) << "\n";
         return 1;
     }
     BuildOptions options;
@@ -149,11 +151,11 @@ int run_build(const Args &a, Context &ctx)
     bool ok = build_setup(options, stub, &r, diag);
     progress.finish();
     for (const std::string &w : diag.warnings)
-        ctx.err << "warning: " << w << "\n";
+        ctx.err << "warning: " << printable(w) << "\n";
     for (const std::string &e : diag.errors)
-        ctx.err << "error: " << e << "\n";
+        ctx.err << "error: " << printable(e) << "\n";
     if (!ok) {
-        ctx.err << "quorvel: " << a.output << " was not written\n";
+        ctx.err << "quorvel: " << printable(a.output) << " was not written\n";
         return 1;
     }
     ctx.out << "wrote " << a.output << "\n"
@@ -206,7 +208,7 @@ int run_inspect(const Args &a, Context &ctx)
     PackageInfo info;
     std::string why;
     if (!read_package_info(file, a.code_page, &info, &why)) {
-        ctx.err << "quorvel: " << a.input << ": " << refusal(file, a.code_page, why) << "\n";
+        ctx.err << "quorvel: " << printable(a.input + ": " + refusal(file, a.code_page, why)) << "\n";
         return 1;
     }
     if (a.json)
@@ -229,7 +231,7 @@ int run_verify(const Args &a, Context &ctx)
     Decoded d;
     std::string why;
     if (!decode_package(file, &d, &why) || !check_image(d.image, &why)) {
-        ctx.err << a.input << ": " << refusal(file, 1252, why) << "\n";
+        ctx.err << printable(a.input + ": " + refusal(file, 1252, why)) << "\n";
         return 1;
     }
     char crc[16];
@@ -255,7 +257,7 @@ int run_extract(const Args &a, Context &ctx)
         return rc;
     std::string why;
     if (!extract_package(file, a.dir, a.code_page, ctx.out, &why)) {
-        ctx.err << "quorvel: " << a.input << ": " << refusal(file, a.code_page, why) << "\n";
+        ctx.err << "quorvel: " << printable(a.input + ": " + refusal(file, a.code_page, why)) << "\n";
         return 1;
     }
     return 0;
@@ -277,7 +279,7 @@ int run_log(const Args &a, Context &ctx)
         return rc;
     std::string why;
     if (!print_uninstall_log(file, a.code_page, a.json, ctx.out, &why)) {
-        ctx.err << "quorvel: " << a.input << ": " << why << "\n";
+        ctx.err << "quorvel: " << printable(a.input + ": " + why) << "\n";
         return 1;
     }
     return 0;
@@ -326,7 +328,7 @@ int stream_compress(const Args &a, Context &ctx)
     progress.finish();
     std::string why;
     if (!write_file_atomic(a.output, out.data(), out.size(), false, &why)) {
-        ctx.err << "quorvel: " << why << "\n";
+        ctx.err << "quorvel: " << printable(why) << "\n";
         return 1;
     }
     ctx.out << a.input << ": " << in.size() << " -> " << out.size() << " bytes (" << percent(out.size(), in.size())
@@ -371,7 +373,7 @@ int stream_decompress(const Args &a, Context &ctx)
     }
     std::string why;
     if (!write_file_atomic(a.output, buf.get(), (std::size_t)n, false, &why)) {
-        ctx.err << "quorvel: " << why << "\n";
+        ctx.err << "quorvel: " << printable(why) << "\n";
         return 1;
     }
     ctx.out << a.input << ": " << in.size() << " -> " << n << " bytes\n";
@@ -427,8 +429,9 @@ std::vector<std::string> names_of(const CLI::App *app)
     return names;
 }
 
-// "-5" stands for "--level=5" in the commands that compress.
-std::vector<std::string> expand_level_flags(int argc, const char *const *argv)
+// "-5" stands for "--level=5" in the commands that compress, and "help [COMMAND]" for
+// "[COMMAND] --help", as users of git and the like type it.
+std::vector<std::string> expand_shorthands(int argc, const char *const *argv)
 {
     std::vector<std::string> args;
     for (int i = 1; i < argc; i++) {
@@ -436,6 +439,10 @@ std::vector<std::string> expand_level_flags(int argc, const char *const *argv)
         if (s.size() == 2 && s[0] == '-' && s[1] >= '1' && s[1] <= '9')
             s = std::string("--level=") + s[1];
         args.push_back(s);
+    }
+    if (!args.empty() && args[0] == "help") {
+        args.erase(args.begin());
+        args.push_back("--help");
     }
     return args;
 }
@@ -450,13 +457,14 @@ int run_command_line(int argc, const char *const *argv, Context &ctx)
     app.set_version_flag("--version", "quorvel " QV_VERSION " (setup program of " + std::to_string(STUB_SIZE) +
                                           " bytes, uninstaller of " + std::to_string(UNINSTALLER_SIZE) + " bytes)");
     app.require_subcommand(1);
+    app.footer("Run \"quorvel help COMMAND\" (or \"quorvel COMMAND --help\") for a command's options.");
     std::vector<std::pair<CLI::App *, const Command *>> subs;
     for (const Command &c : kCommands) {
         CLI::App *sub = app.add_subcommand(c.name, c.help);
         c.setup(sub, a);
         subs.emplace_back(sub, &c);
     }
-    std::vector<std::string> args = expand_level_flags(argc, argv);
+    std::vector<std::string> args = expand_shorthands(argc, argv);
 
     // An unknown command is caught here, before CLI11 would take it for a stray argument.
     auto unknown = [&](const CLI::App *parent, const std::string &word, const std::string &prefix) {

@@ -45,10 +45,21 @@ std::string hex32(std::uint32_t v)
     return buf;
 }
 
+// The first line that holds more than blanks (a licence often opens with empty lines),
+// with " ..." when more text follows it.
 std::string first_line(const std::string &s)
 {
-    std::size_t end = s.find_first_of("\r\n");
-    return end == std::string::npos ? s : s.substr(0, end) + " ...";
+    std::size_t start = 0, end = 0;
+    for (;; start = end + 1) {
+        end = s.find_first_of("\r\n", start);
+        std::size_t text = s.find_first_not_of(" \t", start);
+        if (end == std::string::npos || (text != std::string::npos && text < end))
+            break;
+    }
+    if (end == std::string::npos)
+        return s.substr(start);
+    bool more = s.find_first_not_of(" \t\r\n", end) != std::string::npos;
+    return s.substr(start, end - start) + (more ? " ..." : "");
 }
 
 }  // namespace

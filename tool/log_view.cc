@@ -1,5 +1,7 @@
 #include "tool/log_view.h"
 
+#include <cctype>
+
 #include "common/uninstall_log.h"
 #include "common/windows_paths.h"
 #include "setup/startup/package.h"
@@ -11,6 +13,22 @@
 #include "uninstall/entry.h"
 
 namespace quorvel {
+
+namespace {
+
+// Registry key names compare without regard to letter case, as Windows compares them (the
+// log's texts are shown as UTF-8 here; letters outside ASCII are compared as they are).
+bool same_key(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); i++)
+        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
 
 bool print_uninstall_log(const std::vector<std::uint8_t> &file, int code_page, bool json, std::ostream &out,
                          std::string *why)
@@ -91,12 +109,24 @@ bool print_uninstall_log(const std::vector<std::uint8_t> &file, int code_page, b
         out << "  " << l << "\n";
     out << "group folder   " << (group.empty() ? std::string("none") : group + " (when empty)") << "\n"
         << "registry (" << regs.size() << "):\n";
-    for (const auto &g : regs) {
+    for (std::size_t i = 0; i < regs.size(); i++) {
+        const Reg &g = regs[i];
         out << "  " << g.root << "\\" << g.key << ": ";
         std::string value = g.kind == LOG_VALUE_NAMED ? "value " + quoted(g.value)
                             : g.kind == LOG_VALUE_DEFAULT ? std::string("the default value") : std::string();
-        if (g.disposition == LOG_KEY_CREATED)
+        if (g.disposition == LOG_KEY_CREATED) {
             out << (value.empty() ? "" : value + ", then ") << "the key (setup created it)\n";
+            continue;
+        }
+        // A key that an earlier record created was there, but only because of setup: the
+        // uninstaller removes it with that record.
+        std::size_t creator = i;
+        for (std::size_t k = 0; k < i && creator == i; k++)
+            if (regs[k].disposition == LOG_KEY_CREATED && regs[k].root == g.root && same_key(regs[k].key, g.key))
+                creator = k;
+        if (creator != i)
+            out << (value.empty() ? std::string("nothing more") : value) << " (setup created the key, in record "
+                << creator + 1 << ", which removes it)\n";
         else
             out << (value.empty() ? "nothing (the key existed before)" : value) << "\n";
     }

@@ -21,7 +21,12 @@ std::vector<Case> cases()
          {"DIR/p.toml:8: texts.licence_file: DIR/l.txt holds \"Ж\", which code page 1252 cannot represent;"
           " remove it or choose another code_page"}},
         {"text file not UTF-8", base("[texts]\nfinish_file = \"f.txt\"\n"), {{"f.txt", "caf\xE9"}},
-         {"DIR/p.toml:8: texts.finish_file: DIR/f.txt is not valid UTF-8 (byte 233); save it as UTF-8"}},
+         {"DIR/p.toml:8: texts.finish_file: DIR/f.txt is not valid UTF-8 (byte offset 3: E9, a sequence cut short; it"
+          " looks like code page 1252 text); save it as UTF-8"}},
+        {"text file in UTF-16", base("[texts]\nlicence_file = \"l.txt\"\n"), {{"l.txt", std::string("\xFF\xFEL\0", 4)}},
+         {"DIR/p.toml:8: texts.licence_file: DIR/l.txt is not valid UTF-8 (byte offset 0: FF, a byte that never occurs"
+          " in UTF-8; byte offset 1: FE, a byte that never occurs in UTF-8; it looks like UTF-16 text); save it as"
+          " UTF-8"}},
         {"path outside the code page", base("to = \"\\u0416\"\n"), {},
          {"DIR/p.toml:7: files[1].to: \"Ж\" holds \"Ж\", which code page 1252 cannot represent; rename it or"
           " choose another code_page"}},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 
 namespace quorvel {
@@ -54,23 +55,174 @@ bool code_page_is_double_byte(int code_page)
     return code_page == 932 || code_page == 936 || code_page == 949 || code_page == 950;
 }
 
+std::vector<Utf8Error> utf8_errors(const std::string &text)
+{
+    std::vector<Utf8Error> errors;
+    std::size_t i = 0;
+    auto continuation = [&](std::size_t at) { return at < text.size() && ((unsigned char)text[at] & 0xC0) == 0x80; };
+    while (i < text.size()) {
+        unsigned char lead = (unsigned char)text[i];
+        if (lead < 0x80) {
+            i++;
+            continue;
+        }
+        std::size_t need = lead >= 0xF0 && lead <= 0xF7 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (lead >= 0xF8 || need == 0) {
+            errors.push_back({i, 1, lead >= 0xF8 ? "a byte that never occurs in UTF-8"
+                                                 : "a continuation byte without a lead byte"});
+            i++;
+            continue;
+        }
+        std::size_t have = 1;
+        while (have < need && continuation(i + have))
+            have++;
+        if (have < need) {
+            errors.push_back({i, have, "a sequence cut short"});
+            i += have;
+            continue;
+        }
+        std::uint32_t cp = lead & (0x7F >> need);
+        for (std::size_t k = 1; k < need; k++)
+            cp = cp << 6 | ((unsigned char)text[i + k] & 0x3F);
+        static const std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        const char *kind = cp < kLeast[need]               ? "an overlong encoding"
+                           : cp >= 0xD800 && cp <= 0xDFFF ? "a UTF-16 surrogate"
+                           : cp > 0x10FFFF                 ? "a value above U+10FFFF"
+                                                           : nullptr;
+        if (kind)
+            errors.push_back({i, need, kind});
+        i += need;
+    }
+    return errors;
+}
+
+namespace {
+
+// A byte order mark, or a NUL in a quarter of the bytes or more but hardly ever two in a
+// row: characters of the ASCII range stored as UTF-16 (two-byte units, one byte of each
+// zero). A program or an image has its NULs in runs. Line ends turned into CR LF shift
+// the parity of the units, so the NULs are not looked for at even or odd offsets.
+bool looks_like_utf16(const std::string &bytes)
+{
+    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0))
+        return true;
+    std::size_t zeros = 0, pairs = 0;
+    for (std::size_t i = 0; i < bytes.size(); i++) {
+        zeros += bytes[i] == 0;
+        pairs += bytes[i] == 0 && i + 1 < bytes.size() && bytes[i + 1] == 0;
+    }
+    return zeros && zeros * 4 >= bytes.size() && pairs * 16 <= zeros;
+}
+
+std::string hex_bytes(const std::string &s, std::size_t offset, std::size_t length)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t k = 0; k < length; k++) {
+        unsigned char c = (unsigned char)s[offset + k];
+        if (k)
+            out += ' ';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
+// "byte offset 3: E9, a sequence cut short; ..." as to_code_page's `bad` describes it.
+std::string describe_not_utf8(const std::string &text, int code_page, const std::vector<Utf8Error> &errors)
+{
+    constexpr std::size_t kShown = 5;
+    bool lines = text.find('\n') != std::string::npos;
+    std::string out;
+    std::size_t line = 1, line_start = 0, scanned = 0;
+    auto position = [&](std::size_t offset) {
+        for (; scanned < offset; scanned++)
+            if (text[scanned] == '\n') {
+                line++;
+                line_start = scanned + 1;
+            }
+        return "byte offset " + std::to_string(offset - line_start) +
+               (lines ? " of line " + std::to_string(line) : std::string());
+    };
+    if (errors.empty()) {  // UTF-16 of ASCII-range characters is valid UTF-8 byte by byte
+        std::size_t nul = std::min(text.find('\0'), text.size() - 1);
+        out = position(nul) + ": 00, a NUL where every second byte is one";
+    }
+    for (std::size_t k = 0; k < errors.size() && k < kShown; k++)
+        out += (k ? "; " : "") + position(errors[k].offset) + ": " +
+               hex_bytes(text, errors[k].offset, errors[k].length) + ", " + errors[k].kind;
+    if (errors.size() > kShown)
+        out += "; and " + std::to_string(errors.size() - kShown) + " more (" + std::to_string(errors.size()) +
+               " invalid sequences in all)";
+    return out + "; it looks like " + looks_like(text, code_page);
+}
+
+}  // namespace
+
+std::string looks_like(const std::string &bytes, int code_page)
+{
+    if (looks_like_utf16(bytes))
+        return "UTF-16 text";
+    // Text holds no NUL and next to no control characters but tabs, line ends and page breaks.
+    bool nul = false;
+    std::size_t controls = 0;
+    std::string visible;
+    for (unsigned char c : bytes) {
+        nul |= c == 0;
+        if (c >= 0x20)
+            visible += (char)c;
+        else if (c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            controls++;
+    }
+    if (nul || controls * 100 > bytes.size())
+        return "binary data, not text";
+    std::string cp = std::to_string(code_page);
+    return is_code_page_text(visible, code_page) ? "code page " + cp + " text"
+                                                 : "text in neither UTF-8 nor code page " + cp;
+}
+
+std::string printable(const std::string &message)
+{
+    std::vector<Utf8Error> errors = utf8_errors(message);
+    std::string out;
+    std::size_t next = 0;
+    static const char hex[] = "0123456789ABCDEF";
+    auto escape = [&](unsigned char c) {
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    };
+    for (std::size_t i = 0; i < message.size(); i++) {
+        unsigned char c = (unsigned char)message[i];
+        while (next < errors.size() && errors[next].offset + errors[next].length <= i)
+            next++;
+        bool invalid = next < errors.size() && errors[next].offset <= i;
+        if (invalid || (c < 0x20 && c != '\n') || c == 0x7F)
+            escape(c);
+        else
+            out += (char)c;
+    }
+    return out;
+}
+
 std::optional<std::string> to_code_page(const std::string &utf8, int code_page, std::string *bad)
 {
     std::string out;
     if (utf8.empty())
         return out;
+    std::vector<Utf8Error> errors = utf8_errors(utf8);
+    if (!errors.empty() || looks_like_utf16(utf8)) {
+        if (bad)
+            *bad = describe_not_utf8(utf8, code_page, errors);
+        return std::nullopt;
+    }
     // One character at a time, so that the one that fails can be named.
     Iconv conv(cp_name(code_page), "UTF-8");
     if (conv.cd == (iconv_t)-1)
         return std::nullopt;
     std::size_t i = 0;
     while (i < utf8.size()) {
-        std::size_t n = utf8_length((unsigned char)utf8[i]);
-        if (n == 0 || i + n > utf8.size()) {
-            if (bad)
-                *bad = "byte " + std::to_string((unsigned char)utf8[i]);
-            return std::nullopt;
-        }
+        std::size_t n = utf8_length((unsigned char)utf8[i]);  // a valid sequence, as checked above
         std::string ch = utf8.substr(i, n);
         char buf[16];
         char *in = ch.data();

@@ -3,6 +3,7 @@
 #ifndef QUORVEL_TOOL_TEXT_H
 #define QUORVEL_TOOL_TEXT_H
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,11 +15,35 @@ bool code_page_supported(int code_page);
 std::string supported_code_pages();  // "874, 932, 936, 949, 950, 1250..1258"
 bool code_page_is_double_byte(int code_page);
 
-// UTF-8 -> code page. nullopt when `utf8` is not valid UTF-8 (`bad` then receives
-// "byte N", N the first byte that is no UTF-8) or holds a character that the code page
-// cannot represent (`bad` receives that character, as UTF-8).
+// One invalid sequence in text that should be UTF-8: `length` bytes at `offset`, and what
+// is wrong with them ("a UTF-16 surrogate" ...).
+struct Utf8Error {
+    std::size_t offset, length;
+    const char *kind;
+};
+// Every invalid sequence, in order. A sequence whose lead byte announces more bytes than
+// it has continuation bytes is one error; so is a complete sequence that encodes an
+// overlong form, a surrogate or a value above U+10FFFF.
+std::vector<Utf8Error> utf8_errors(const std::string &text);
+
+// What bytes that are not UTF-8 look like, for a message: "UTF-16 text", "binary data,
+// not text", "code page 1252 text" (every byte a character of `code_page`), or "text in
+// neither UTF-8 nor code page 1252".
+std::string looks_like(const std::string &bytes, int code_page);
+
+// UTF-8 -> code page. nullopt when `utf8` is not valid UTF-8, or is UTF-16 (a NUL in every
+// second byte); `bad` then receives a description that starts with "byte ": the invalid
+// sequences with their byte offsets (counted from the start of their line when the text
+// has several) and values in hex, and what the bytes look like. Raw bytes are never
+// copied into it. nullopt too for a character that the code page cannot represent (`bad`
+// receives that character, as UTF-8).
 std::optional<std::string> to_code_page(const std::string &utf8, int code_page,
                                         std::string *bad = nullptr);
+
+// `message` with each byte of an invalid UTF-8 sequence, and each control character other
+// than a line end, written as \xNN: file names on Linux may be any bytes, and a message
+// must not put them raw on a terminal.
+std::string printable(const std::string &message);
 
 // Code page -> UTF-8 for display; bytes that the code page does not define become
 // U+FFFD. Never fails.

@@ -1,0 +1,96 @@
+// Every limit of a project at its boundary: a value of exactly the longest allowed length
+// loads, one byte more is refused, both when the last character is one byte and when it
+// is a double-byte character whose second byte is the one too many (code page 932).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tool/project.h"
+#include "tool/test_support.h"
+
+namespace quorvel {
+namespace {
+
+// `n` bytes in the code page. Double-byte: "日" (93 FA in code page 932) after one
+// letter when n is odd, so that the last byte is always the second of a character.
+std::string text_of(std::size_t n, bool double_byte)
+{
+    if (!double_byte)
+        return std::string(n, 'a');
+    std::string s = n % 2 ? "a" : "";
+    for (std::size_t i = 0; i < n / 2; i++)
+        s += "\xE6\x97\xA5";
+    return s;
+}
+
+struct Limit {
+    const char *name;
+    std::size_t longest;  // bytes of the measured text that still load
+    const char *key;      // where the refusal is reported
+    // The project around a text of the measured length; a file it packages by that name
+    // when `packaged` (a link is named after its target).
+    std::function<std::string(const std::string &text)> project;
+    bool packaged = false;
+};
+
+const char kFiles[] = "[[files]]\nsource = \"a.txt\"\n";
+
+std::vector<Limit> limits()
+{
+    const std::string product = "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n";
+    return {
+        // setup formats the name into its texts.
+        {"product name", 138, "product.name",
+         [](const std::string &t) { return "[product]\nname = \"" + t + "\"\n[install]\nfolder = \"C:\\\\P\"\n" + kFiles; }},
+        // "C:\" and the rest: 243 bytes leave room for "\Uninstall.exe" and quotes in 259.
+        {"default install directory", 243 - 3, "install.folder",
+         [](const std::string &t) { return "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\" + t + "\"\n" + kFiles; }},
+        // "C:\P" "\" folder "\" "a.txt": 259 bytes.
+        {"installed path", 259 - 4 - 1 - 1 - 5, "files[1].source",
+         [product](const std::string &t) { return product + kFiles + "to = \"" + t + "\"\n"; }},
+        // "C:\P" "\" and the rest, once <SetupPath> is replaced: 259 bytes.
+        {"<SetupPath> value", 259 - 4 - 1, "registry[1].string",
+         [product](const std::string &t) {
+             return product + kFiles + "[[registry]]\nroot = \"HKCU\"\nkey = \"K\"\nname = \"V\"\nstring = \"<SetupPath>\\\\" +
+                    t + "\"\n";
+         }},
+        // The Programs folder (100) "\" group "\": 259 bytes.
+        {"group folder", 259 - 100 - 2, "shortcuts.group",
+         [product](const std::string &t) { return product + kFiles + "[shortcuts]\ngroup = \"" + t + "\"\n"; }},
+        // The desktop (100) "\" name ".lnk": 259 bytes.
+        {"link path", 259 - 100 - 1 - 4, "shortcuts.desktop",
+         [product](const std::string &t) {
+             return product + "[[files]]\nsource = \"" + t + "\"\n[shortcuts]\ndesktop = [\"" + t + "\"]\n";
+         },
+         true},
+    };
+}
+
+std::vector<std::string> errors_of(const Limit &l, std::size_t n, bool double_byte)
+{
+    test::TempDir dir;
+    std::string t = text_of(n, double_byte);
+    test::write_file(dir / "p.toml", (double_byte ? "code_page = 932\n" : "") + l.project(t));
+    test::write_file(dir / "a.txt", "abc");
+    if (l.packaged)
+        test::write_file(dir / t, "x");
+    Diag diag;
+    load_project(dir / "p.toml", diag);
+    return diag.errors;
+}
+
+TEST(Boundary, EachLimitHoldsAtItsLengthAndRefusesOneByteMore)
+{
+    for (const Limit &l : limits())
+        for (bool double_byte : {false, true}) {
+            SCOPED_TRACE(std::string(l.name) + (double_byte ? ", double-byte" : ", single-byte"));
+            std::vector<std::string> at = errors_of(l, l.longest, double_byte);
+            EXPECT_TRUE(at.empty()) << (at.empty() ? "" : at[0]);
+            std::vector<std::string> over = errors_of(l, l.longest + 1, double_byte);
+            ASSERT_EQ(over.size(), 1u);
+            EXPECT_NE(over[0].find(std::string(": ") + l.key + ": "), std::string::npos) << over[0];
+        }
+}
+
+}  // namespace
+}  // namespace quorvel
