@@ -18,6 +18,16 @@ namespace {
 // cost more time than the optimal levels for less gain.
 constexpr unsigned kChainDepth[] = {0, 8, 16, 32, 64};
 constexpr int kMaxGreedyLevel = 4;
+// Segments of the fast levels, each with the mebibyte before it as history: big enough
+// that the seams cost little (0.0x % on the corpus), small enough that a segment's hash
+// chains stay in the cache and that several threads share an input of a few MiB.
+constexpr std::size_t kGreedySegment = std::size_t{1} << 20;
+constexpr std::size_t kGreedyHistory = std::size_t{1} << 20;
+
+GreedyParams greedy_params(int level, unsigned threads)
+{
+    return {kChainDepth[level], level > 1, kGreedySegment, kGreedyHistory, threads};
+}
 
 // The optimal levels. Arrivals beyond 16 per position stop paying on the corpus (under
 // 0.01 %); the first pass that hands distances back gains about 0.9 % and doubles the
@@ -61,7 +71,7 @@ PipelineParams optimal_params(int level, unsigned threads)
     // from further away.
     p.window_size = std::size_t{16} << 20;
     p.history_size = std::size_t{8} << 20;
-    p.threads = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    p.threads = threads;
     return p;
 }
 
@@ -82,24 +92,21 @@ std::vector<std::uint8_t> compress(const std::uint8_t *data, std::size_t size,
         if (options.progress)
             options.progress(done, size);
     };
+    const unsigned threads =
+        options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::uint8_t> out;
-    if (options.level <= kMaxGreedyLevel) {
-        std::vector<Token> tokens =
-            parse_greedy(data, size, {kChainDepth[options.level], options.level > 1}, progress);
-        out = write_stream(data, size, tokens);
-    } else {
-        StreamEncoder encoder(data, size);
-        TokenReducer reducer([&](const Token &t) { encoder.add(t); });
-        parse_pipeline(
-            data, size, optimal_params(options.level, options.threads),
-            [&](std::vector<Token> &part) {
-                for (const Token &t : part)
-                    reducer.push(t);
-            },
-            progress);
-        reducer.finish();
-        out = encoder.finish();
-    }
+    StreamEncoder encoder(data, size);
+    TokenReducer reducer([&](const Token &t) { encoder.add(t); });
+    auto sink = [&](std::vector<Token> &part) {
+        for (const Token &t : part)
+            reducer.push(t);
+    };
+    if (options.level <= kMaxGreedyLevel)
+        parse_greedy(data, size, greedy_params(options.level, threads), sink, progress);
+    else
+        parse_pipeline(data, size, optimal_params(options.level, threads), sink, progress);
+    reducer.finish();
+    out = encoder.finish();
     progress(size);
     return out;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "greedy.h"
 #include "lz.h"
 #include "pipeline.h"
 #include "reduce.h"
@@ -507,22 +508,31 @@ TEST(LzPipeline, WindowsCoverTheInputOnceWithHistoryBehindEachBlock)
     EXPECT_EQ(plan_windows(1, p).size(), 1u);
 }
 
+// Runs of bytes from a small alphabet with copies from up to max_distance back planted
+// between them.
+Bytes planted_copies(unsigned seed, std::size_t size, std::size_t max_distance, unsigned max_copy,
+                     unsigned alphabet)
+{
+    std::mt19937 rng(seed);
+    Bytes input;
+    while (input.size() < size) {
+        if (input.size() > 5000 && rng() % 3 == 0) {
+            std::size_t dist = 1 + rng() % std::min<std::size_t>(input.size() - 1, max_distance);
+            for (std::size_t n = 3 + rng() % max_copy; n > 0; --n)
+                input.push_back(input[input.size() - dist]);
+        } else {
+            for (std::size_t n = 1 + rng() % 20; n > 0; --n)
+                input.push_back(static_cast<std::uint8_t>(rng() % alphabet));
+        }
+    }
+    return input;
+}
+
 // Small windows and chunks on a larger input: matches reach back across block borders
 // into the history, and every chunk seam is crossed, yet the stream decodes exactly.
 TEST(LzPipeline, SmallWindowsAndChunksRoundTrip)
 {
-    std::mt19937 rng(8);
-    Bytes input;
-    while (input.size() < 300000) {
-        if (input.size() > 5000 && rng() % 3 == 0) {
-            std::size_t dist = 1 + rng() % std::min<std::size_t>(input.size() - 1, 40000);
-            for (std::size_t n = 3 + rng() % 200; n > 0; --n)
-                input.push_back(input[input.size() - dist]);
-        } else {
-            for (std::size_t n = 1 + rng() % 20; n > 0; --n)
-                input.push_back(static_cast<std::uint8_t>(rng() % 16));
-        }
-    }
+    const Bytes input = planted_copies(8, 300000, 40000, 200, 16);
     PipelineParams p{};
     p.parse = {8, 256, true};
     p.max_matches = 64;
@@ -553,6 +563,47 @@ TEST(LzPipeline, SmallWindowsAndChunksRoundTrip)
     EXPECT_EQ(unpack_all(stream, input.size()), input);
     EXPECT_GT(parts, 30u);
     EXPECT_GT(across, 0u) << "no match reached back across a block border";
+}
+
+// The fast levels on small segments: matches reach back across segment seams into the
+// history, the stream decodes exactly, and the tokens are the same for any number of
+// threads, with the segments handed out of order to the writer's thread.
+TEST(LzGreedy, SegmentsRoundTripAndDoNotDependOnTheThreadCount)
+{
+    const Bytes input = planted_copies(12, 200000, 12000, 100, 256);
+    for (bool lazy : {false, true}) {
+        std::vector<Token> first;
+        for (unsigned threads : {1u, 2u, 3u, 8u}) {
+            const GreedyParams p{8, lazy, 4096, 8192, threads};
+            std::vector<Token> tokens;
+            std::size_t parts = 0, across = 0, pos = 1;
+            parse_greedy(
+                input.data(), input.size(), p,
+                [&](std::vector<Token> &part) {
+                    ++parts;
+                    for (const Token &t : part) {
+                        const std::size_t segment_begin = 1 + (pos - 1) / 4096 * 4096;
+                        across += t.kind == TokenKind::LongMatch && pos - t.distance < segment_begin;
+                        pos += t.length;
+                        tokens.push_back(t);
+                    }
+                },
+                nullptr);
+            EXPECT_EQ(parts, (input.size() - 2) / 4096 + 1) << threads;
+            EXPECT_GT(across, 0u) << "no match reached back across a segment seam";
+            EXPECT_EQ(unpack_all(write_stream(input.data(), input.size(), tokens), input.size()), input)
+                << threads << " threads, lazy " << lazy;
+            if (threads == 1)
+                first = tokens;
+            else
+                EXPECT_TRUE(std::equal(tokens.begin(), tokens.end(), first.begin(), first.end(),
+                                       [](const Token &a, const Token &b) {
+                                           return a.kind == b.kind && a.length == b.length &&
+                                                  a.distance == b.distance;
+                                       }))
+                    << threads << " threads, lazy " << lazy;
+        }
+    }
 }
 
 // ---- The corpus --------------------------------------------------------------------
