@@ -1,6 +1,7 @@
 # The two Windows programs, cross-compiled without any C runtime.
 
 enable_language(RC)
+enable_language(ASM)  # the import tables (common/import_table.inc)
 
 # Compiler flags, each with its reason:
 set(QV_WIN_CXXFLAGS
@@ -46,7 +47,7 @@ set(QV_WIN_LDFLAGS
   -Wl,--gc-sections                  # drop unreferenced functions and data
   -Wl,--file-alignment,512           # the smallest alignment every Windows loader accepts
   -Wl,--section-alignment,4096       # the page size, which the 9x loader requires
-  -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/tiny.ld  # four sections, no padding for near-empty ones
+  -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/tiny.ld  # three sections, no padding for near-empty ones
   -Wl,--no-insert-timestamp          # identical sources give identical bytes
   -s                                 # no symbols in the shipped file
 )
@@ -80,15 +81,16 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/setup/startup/unpack.cpp
   COMPILE_OPTIONS "-Os;-ftree-loop-optimize")
 
 function(qv_windows_program target size)
-  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "" "SOURCES" ${ARGN})
   add_executable(${target} WIN32 ${P_SOURCES})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${QV_WIN_CXXFLAGS}>)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   # The link map (build/win/NAME.map) shows where every byte of the program comes from:
   # which function, text or import lands in which section, at what address and size.
   target_link_options(${target} PRIVATE ${QV_WIN_LDFLAGS} -Wl,-Map,${CMAKE_BINARY_DIR}/${target}.map)
-  target_link_libraries(${target} PRIVATE ${P_LIBS})
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  # (LINK_DEPENDS: a change of the linker script links again; ninja does not see it otherwise.)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+                        LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/tiny.ld)
   # The file must be exactly `size` bytes: report its sections, then fill the linked
   # program up to it, or fail with the number of bytes it is over.
   add_custom_command(TARGET ${target} POST_BUILD
@@ -97,7 +99,7 @@ function(qv_windows_program target size)
     VERBATIM)
 endfunction()
 
-file(GLOB QV_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/common/*.cpp)
+file(GLOB QV_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/common/*.cpp ${CMAKE_SOURCE_DIR}/common/*.S)
 file(GLOB QV_UNINSTALL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/uninstall/*.cpp)
 file(GLOB QV_SETUP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/setup/startup/*.cpp
@@ -106,11 +108,11 @@ file(GLOB QV_SETUP_SOURCES CONFIGURE_DEPENDS
 
 qv_windows_program(Uninstall ${QV_UNINSTALLER_SIZE}
   SOURCES ${QV_UNINSTALL_SOURCES} ${QV_COMMON_SOURCES} ${CMAKE_SOURCE_DIR}/uninstall/uninstall.rc
-  LIBS kernel32 user32 advapi32 comctl32)
+          ${CMAKE_SOURCE_DIR}/uninstall/imports.S)
 
 qv_windows_program(setup ${QV_STUB_SIZE}
   SOURCES ${QV_SETUP_SOURCES} ${QV_COMMON_SOURCES} ${CMAKE_SOURCE_DIR}/setup/resources/setup.rc
-  LIBS kernel32 user32 gdi32 advapi32 shell32 ole32 comctl32)
+          ${CMAKE_SOURCE_DIR}/setup/resources/imports.S)
 # setup carries the finished Uninstall.exe as its resource "FILE" 1.
 add_dependencies(setup Uninstall)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/setup/resources/setup.rc PROPERTIES

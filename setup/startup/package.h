@@ -40,7 +40,7 @@
  * has grown past it. Where the bytes go: 8704 for the embedded Uninstall.exe and 2.6 KB
  * for the other resources (icon, wizard template, manifest), 11 KB of code and texts,
  * 2.5 KB of import tables, 1 KB of headers; lower it whenever the program shrinks. */
-#define STUB_SIZE 26624
+#define STUB_SIZE 25088
 
 /* Byte size of Uninstall.exe; the uninstall log starts at this offset of the installed
  * copy, and setup copies exactly this many bytes of its embedded uninstaller. */
