@@ -10,6 +10,7 @@
 #include "setup/startup/crc32.h"
 #include "setup/startup/package.h"
 #include "tool/container.h"
+#include "tool/icon.h"
 #include "tool/json.h"
 #include "tool/sha256.h"
 #include "tool/test_support.h"
@@ -510,13 +511,54 @@ TEST(BlackBox, StubOption)
                    "program of exactly " + std::to_string(STUB_SIZE) + " bytes: use the build/win/setup.exe of this version\n");
     EXPECT_FALSE(fs::exists(dir / "o.exe"));
     test::write_bytes(dir / "fake.exe", test::fake_stub());
+    // The demo wears its own icon, which only a setup program with Quorvel's icon resource
+    // can take.
     EXPECT_EQ(run(kTool + " build " + q(QV_DEMO_PROJECT) + " -o " + q(dir / "o.exe") + " -1 --stub " + q(dir / "fake.exe"),
+                  &out, &err),
+              1);
+    EXPECT_NE(err.find("product.setup_icon: it has no PE header; build with the setup program that this tool carries"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(dir / "o.exe"));
+    // Without a product icon, the stub given is taken byte for byte.
+    test::write_file(dir / "p.toml", "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n[[files]]\nsource = \"x\"\n");
+    test::write_file(dir / "x", "payload");
+    EXPECT_EQ(run(kTool + " build " + q(dir / "p.toml") + " -o " + q(dir / "o.exe") + " -1 --stub " + q(dir / "fake.exe"),
                   &out, &err),
               0)
         << err;
     Bytes o = test::read_bytes(dir / "o.exe");
+    ASSERT_GE(o.size(), (std::size_t)STUB_SIZE);
     EXPECT_EQ(Bytes(o.begin(), o.begin() + STUB_SIZE), test::fake_stub());
     EXPECT_EQ(run(kTool + " verify " + q(dir / "o.exe"), &out, &err), 0) << err;
+}
+
+// setup.exe wears the product's icon when the project names one: inspect tells whose icon
+// it is, and extract --icon gives it back as an .ico of both sizes.
+TEST(BlackBox, TheProductsIconOnSetup)
+{
+    TempDir dir;
+    build_demo(dir / "setup.exe");
+    test::write_file(dir / "p.toml", "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n[[files]]\nsource = \"x\"\n");
+    test::write_file(dir / "x", "payload");
+    std::string out, err;
+    ASSERT_EQ(run(kTool + " build " + q(dir / "p.toml") + " -o " + q(dir / "plain.exe"), &out, &err), 0) << err;
+    for (auto [file, whose] : {std::pair<const char *, const char *>{"setup.exe", "the product's"}, {"plain.exe", "Quorvel's"}}) {
+        ASSERT_EQ(run(kTool + " inspect " + q(dir / file), &out, &err), 0) << err;
+        EXPECT_NE(out.find(std::string("\n  icon          ") + whose + "\n"), std::string::npos) << out;
+    }
+    ASSERT_EQ(run(kTool + " inspect --json " + q(dir / "setup.exe"), &out, &err), 0) << err;
+    EXPECT_EQ(parse_document(out)["package"]["icon"], "product");
+
+    ASSERT_EQ(run(kTool + " extract " + q(dir / "setup.exe") + " --icon " + q(dir / "setup.ico"), &out, &err), 0) << err;
+    std::vector<Rgba> images;
+    std::string why;
+    ASSERT_TRUE(read_icon_source(test::read_bytes(dir / "setup.ico"), &images, &why)) << why;
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].width, 16);
+    EXPECT_EQ(images[1].width, 32);
+    EXPECT_EQ(run(kTool + " extract " + q(dir / "setup.exe"), &out, &err), 2);
+    EXPECT_EQ(err, "quorvel: extract needs -d DIR (the packaged files), --icon FILE (setup's icon), or both\n");
 }
 
 TEST(BlackBox, AFailedBuildWritesNothing)

@@ -4,8 +4,6 @@
 
 #include <stdexcept>
 
-#include <toml++/toml.h>
-
 #include "lz.h"
 #include "setup/startup/package.h"
 #include "tool/container.h"
@@ -33,11 +31,6 @@ bool check_stub(const std::vector<std::uint8_t> &stub, const std::string &name, 
 
 namespace {
 
-// The keys of a project file that name a file the build reads. The project keeps only the
-// texts and pictures read from them, so their names are looked up again here.
-const char *const kFileKeys[][2] = {{"texts", "welcome_file"}, {"texts", "licence_file"}, {"texts", "finish_file"},
-                                    {"splash", "file"},        {"banner", "file"}};
-
 struct Input {
     std::filesystem::path path;
     std::string role;  // for the message: what the build reads it as
@@ -46,19 +39,8 @@ struct Input {
 std::vector<Input> inputs_of(const Project &project)
 {
     std::vector<Input> inputs{{project.file, "the project file"}};
-    try {
-        toml::table root = toml::parse_file(project.file.string());
-        for (const auto &[table, key] : kFileKeys) {
-            const toml::node *n = root[table][key].node();
-            if (!n || !n->is_string())
-                continue;
-            std::string where = project.file.string() + ":" + std::to_string(n->source().begin.line) + ": " + table +
-                                "." + key;
-            inputs.push_back({project.file.parent_path() / n->as_string()->get(), "the file that " + where + " names"});
-        }
-    } catch (const toml::parse_error &) {
-        // load_project has read this file; one changed since has no file keys to compare.
-    }
+    for (const ProjectInput &in : project.inputs)
+        inputs.push_back({in.path, "the file that " + in.where + " names"});
     for (const PackagedFile &f : project.files)
         inputs.push_back({f.source, "the file that " + f.where + " packages"});
     return inputs;
@@ -105,7 +87,13 @@ bool build_setup(const BuildOptions &options, const std::vector<std::uint8_t> &s
         diag.error(std::string("compressing the package failed: ") + e.what());
         return false;
     }
-    std::vector<std::uint8_t> setup = make_setup(stub, (std::uint32_t)image.size(), stream);
+    std::vector<std::uint8_t> program = stub;
+    std::string icon_why;
+    if (!project.setup_icon.empty() && !put_product_icon(&program, project.setup_icon, &icon_why)) {
+        diag.error(project.setup_icon_where + ": " + icon_why + "; build with the setup program that this tool carries");
+        return false;
+    }
+    std::vector<std::uint8_t> setup = make_setup(program, (std::uint32_t)image.size(), stream);
     std::uint64_t package = setup.size() - STUB_SIZE;
     check_package_size(options.project.string(), image.size(), package, diag);
     if (!diag.ok())

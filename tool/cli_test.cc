@@ -154,9 +154,18 @@ TEST(Cli, AnOutputOntoAnInputOfTheBuildIsRefused)
     for (auto &e : std::filesystem::recursive_directory_iterator(dir.path()))
         entries += e.is_regular_file();
     EXPECT_EQ(entries, 5u);  // no temporary file left beside any of them
+    // The picture of setup's own icon is an input too.
+    const std::string icon_project = d + "/icon.toml";
+    test::write_file(icon_project, "[product]\nname = \"P\"\nsetup_icon = \"s.bmp\"\n[install]\nfolder = \"C:\\\\P\"\n"
+                                   "[[files]]\nsource = \"bin\"\n");
+    std::string out, err, output = d + "/s.bmp";
+    EXPECT_EQ(run({"build", icon_project.c_str(), "-o", output.c_str()}, &out, &err, false, test::fake_stub()), 1);
+    EXPECT_EQ(err, "error: " + output + ": is " + output + ", the file that " + icon_project +
+                       ":3: product.setup_icon names: an input of this build; write the setup program to another "
+                       "file\nquorvel: " + output + " was not written\n");
     // An earlier output is no input: it is replaced.
     test::write_file(dir / "setup.exe", "old");
-    std::string out, err, output = d + "/setup.exe";
+    output = d + "/setup.exe";
     EXPECT_EQ(run({"build", project.c_str(), "-o", output.c_str()}, &out, &err, false, test::fake_stub()), 0) << err;
     EXPECT_GT(test::read_bytes(output).size(), (std::size_t)STUB_SIZE);
 }

@@ -17,6 +17,7 @@
 #include "tool/file_kind.h"
 #include "tool/starter.h"
 #include "tool/files.h"
+#include "tool/icon.h"
 #include "tool/inspect.h"
 #include "tool/limits.h"
 #include "tool/log_view.h"
@@ -211,6 +212,9 @@ int run_inspect(const Args &a, Context &ctx)
         ctx.err << "quorvel: " << printable(a.input + ": " + refusal(file, a.code_page, why)) << "\n";
         return 1;
     }
+    std::vector<std::uint8_t> ours, theirs;
+    if (icon_images(ctx.embedded_stub, &ours, &why) && icon_images(file, &theirs, &why))
+        info.icon = theirs == ours ? "quorvel" : "product";
     if (a.json)
         print_package_json(info, ctx.out);
     else
@@ -246,7 +250,8 @@ int run_verify(const Args &a, Context &ctx)
 void setup_extract(CLI::App *cmd, Args &a)
 {
     cmd->add_option("setup", a.input, "a setup program built by quorvel")->required();
-    cmd->add_option("-d,--dir", a.dir, "the folder to write the packaged files into")->required();
+    cmd->add_option("-d,--dir", a.dir, "the folder to write the packaged files into");
+    cmd->add_option("--icon", a.output, "write setup.exe's own icon into this .ico file");
     add_code_page(cmd, a);
 }
 
@@ -256,9 +261,26 @@ int run_extract(const Args &a, Context &ctx)
     if (int rc = load_for_display(a, &file, ctx))
         return rc;
     std::string why;
-    if (!extract_package(file, a.dir, a.code_page, ctx.out, &why)) {
+    if (a.dir.empty() && a.output.empty()) {
+        ctx.err << "quorvel: extract needs -d DIR (the packaged files), --icon FILE (setup's icon), or both\n";
+        return 2;
+    }
+    if (!a.dir.empty() && !extract_package(file, a.dir, a.code_page, ctx.out, &why)) {
         ctx.err << "quorvel: " << printable(a.input + ": " + refusal(file, a.code_page, why)) << "\n";
         return 1;
+    }
+    if (!a.output.empty()) {
+        std::vector<std::uint8_t> ico;
+        Decoded decoded;
+        if (!decode_package(file, &decoded, &why) || !icon_file(file, &ico, &why)) {
+            ctx.err << "quorvel: " << printable(a.input + ": " + refusal(file, a.code_page, why)) << "\n";
+            return 1;
+        }
+        if (!write_file_atomic(a.output, ico.data(), ico.size(), false, &why)) {
+            ctx.err << "quorvel: " << why << "\n";
+            return 1;
+        }
+        ctx.out << "wrote " << a.output << " (" << ico.size() << " bytes)\n";
     }
     return 0;
 }

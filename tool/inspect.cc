@@ -143,6 +143,8 @@ void print_package_text(const PackageInfo &i, std::ostream &out)
         << "  package       " << i.package_size << " bytes at offset " << STUB_SIZE << ", CRC-32 " << hex32(i.crc)
         << "\n"
         << "  unpacked      " << i.unpacked_size << " bytes\n";
+    if (!i.icon.empty())
+        out << "  icon          " << (i.icon == "product" ? "the product's" : "Quorvel's") << "\n";
     out << "header\n";
     if (i.splash.present)
         out << "  splash        " << i.splash.width << " x " << i.splash.height << ", " << i.splash.bytes
@@ -209,6 +211,8 @@ void print_package_json(const PackageInfo &i, std::ostream &out)
                     {"unpacked_size", (std::uint64_t)i.unpacked_size},
                     {"signed", i.signed_file},
                     {"certificate_size", i.certificate_size}};
+    if (!i.icon.empty())
+        j["package"]["icon"] = i.icon;
     auto bitmap = [](const PackageInfo::Bitmap &b, bool banner) {
         if (!b.present)
             return ordered_json();

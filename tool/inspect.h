@@ -14,6 +14,9 @@ struct PackageInfo {
     bool signed_file = false;
     std::uint64_t certificate_size = 0;
     std::uint32_t crc = 0, unpacked_size = 0;
+    // Whose icon setup.exe wears: "quorvel" (the images of this tool's setup program) or
+    // "product"; "" when not compared.
+    std::string icon;
 
     struct Bitmap {
         bool present = false;

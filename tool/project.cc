@@ -7,6 +7,7 @@
 #include "setup/startup/package.h"
 #include "tool/coded.h"
 #include "tool/file_list.h"
+#include "tool/files.h"
 #include "tool/install_folder.h"
 #include "tool/limits.h"
 #include "tool/project_text.h"
@@ -46,6 +47,7 @@ private:
     void read_install(const toml::table &root);
     void read_requirements(const toml::table &root);
     void read_bitmap(const toml::table &root, const char *name, BitmapFile *bmp);
+    void read_setup_icon(const toml::table &product);
     void read_shortcuts(const toml::table &root);
 
     Project &p_;
@@ -75,7 +77,8 @@ void Loader::read_product(const toml::table &root)
     const toml::table *t = toml_.table(root, "product", true);
     if (!t)
         return;
-    toml_.check_keys(*t, "product.", {"name", "title", "version", "publisher", "url", "icon", "add_remove_programs"});
+    toml_.check_keys(*t, "product.",
+                     {"name", "title", "version", "publisher", "url", "icon", "setup_icon", "add_remove_programs"});
     std::string name;
     const toml::node *n = nullptr;
     if (!toml_.get_string(*t, "product.", "name", &name, &n)) {
@@ -101,6 +104,30 @@ void Loader::read_product(const toml::table &root)
     if (text_.convert(tn ? tn : n, "product.title", title, &p_.title))
         text_.no_control(tn ? tn : n, "product.title", title, false);
     read_add_remove_fields(toml_, text_, *t, &arp_);
+    read_setup_icon(*t);
+}
+
+void Loader::read_setup_icon(const toml::table &product)
+{
+    std::string file;
+    const toml::node *n = nullptr;
+    if (!toml_.get_string(product, "product.", "setup_icon", &file, &n))
+        return;
+    const std::string key = "product.setup_icon";
+    fs::path path = base_ / file;
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (fs::is_directory(path) || !quorvel::read_file(path, &bytes, &why)) {
+        toml_.error(n, key, path.string() + " does not exist or cannot be read; check the path (it is relative to "
+                                            "the folder of " + toml_.label() + ")");
+        return;
+    }
+    p_.inputs.push_back({path, toml_.at(n, key)});
+    if (!read_icon_source(bytes, &p_.setup_icon, &why)) {
+        toml_.error(n, key, path.string() + " " + why + "; give a square .png or .bmp, or an .ico");
+        return;
+    }
+    p_.setup_icon_where = toml_.at(n, key);
 }
 
 void Loader::read_texts(const toml::table &root)
@@ -128,6 +155,7 @@ void Loader::read_texts(const toml::table &root)
         if (has_text) {
             text_.convert(tn, std::string("texts.") + pair.inline_key, crlf_lines(text), pair.out);
         } else if (has_file) {
+            p_.inputs.push_back({base_ / file, toml_.at(fn, file_key)});
             if (text_.read_file(fn, file_key, file, pair.out) && pair.out->empty() && !pair.inline_key)
                 toml_.error(fn, file_key, (base_ / file).string() +
                                         " is empty, which would leave out the Licence page; remove the key "
@@ -263,6 +291,7 @@ void Loader::read_bitmap(const toml::table &root, const char *name, BitmapFile *
         return;
     }
     fs::path path = base_ / file;
+    p_.inputs.push_back({path, toml_.at(fn, prefix + "file")});
     std::ifstream in(path, std::ios::binary);
     if (!in || fs::is_directory(path)) {
         toml_.error(fn, prefix + "file", path.string() + " does not exist or cannot be read; check the path (it is "

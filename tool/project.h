@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tool/diag.h"
+#include "tool/icon.h"
 
 namespace quorvel {
 
@@ -45,9 +46,20 @@ struct RegistryEntry {
     std::string where;  // "quorvel.toml:12: registry[1]" for messages
 };
 
+// A file that the build reads besides the packaged ones, and the key that names it.
+struct ProjectInput {
+    std::filesystem::path path;
+    std::string where;  // "quorvel.toml:12: splash.file"
+};
+
 struct Project {
     std::filesystem::path file;  // the project file, as given
     int code_page = 1252;
+    std::vector<ProjectInput> inputs;  // texts, bitmaps and the icon the project names
+
+    // setup.exe's own icon: the images of [product] setup_icon; none: Quorvel's icon.
+    std::vector<Rgba> setup_icon;
+    std::string setup_icon_where;
 
     BitmapFile splash, banner;
     std::uint8_t all_systems = 1;

@@ -14,6 +14,18 @@ using test::base;
 using test::image_of;
 using test::write_file;
 
+std::string wide_bmp()
+{
+    std::vector<std::uint8_t> b = test::small_bmp(3, 2);
+    return std::string(b.begin(), b.end());
+}
+
+std::string icon_project(const std::string &icon)
+{
+    return "[product]\nname = \"P\"\nsetup_icon = \"" + icon + "\"\n[install]\nfolder = \"C:\\\\P\"\n"
+           "[[files]]\nsource = \"a.txt\"\n";
+}
+
 std::vector<Case> cases()
 {
     return {
@@ -44,6 +56,15 @@ std::vector<Case> cases()
           " remove the key or write the licence"}},
         {"welcome twice", base("[texts]\nwelcome = \"w\"\nwelcome_file = \"w.txt\"\n"), {{"w.txt", "w"}},
          {"DIR/p.toml:9: texts: welcome and welcome_file both give the text; keep one"}},
+        {"setup icon missing", icon_project("none.png"), {},
+         {"DIR/p.toml:3: product.setup_icon: DIR/none.png does not exist or cannot be read; check the path (it is"
+          " relative to the folder of DIR/p.toml)"}},
+        {"setup icon not square", icon_project("i.bmp"), {{"i.bmp", wide_bmp()}},
+         {"DIR/p.toml:3: product.setup_icon: DIR/i.bmp is 3x2 pixels; an icon is drawn from a square image; give a"
+          " square .png or .bmp, or an .ico"}},
+        {"setup icon no image", icon_project("i.png"), {{"i.png", "not a picture"}},
+         {"DIR/p.toml:3: product.setup_icon: DIR/i.png is not an .ico, .png or .bmp image; give a square .png or"
+          " .bmp, or an .ico"}},
         {"product with backslash", "[product]\nname = \"A\\\\B\"\n[install]\nfolder = \"C:\\\\P\"\n[[files]]\nsource = \"a.txt\"\n", {},
          {"DIR/p.toml:2: product.name: holds a backslash, which would add a level to the product's registry"
           " key; remove it"}},
