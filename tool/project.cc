@@ -30,6 +30,10 @@ std::uint64_t Project::files_size() const
 
 namespace {
 
+// The uninstaller that setup writes into the install directory: a shortcut may name it
+// although no [[files]] entry packages it.
+const char kUninstaller[] = "Uninstall.exe";
+
 // Reads the tables of a parsed project file, in the order that their records take in the
 // package, into the project; every problem goes to the TOML access's messages.
 class Loader {
@@ -360,7 +364,10 @@ void Loader::read_shortcuts(const toml::table &root)
             }
             ShortcutEntry s;
             s.code = (char)k.code;
-            if (!files_.find_installed(&e, key, std::string(e.as_string()->get()), &s.text))
+            std::string target(e.as_string()->get());
+            if (fold_case(target) == fold_case(kUninstaller))
+                s.text = kUninstaller;  // written by setup itself after the links: "Uninstall" in the menu
+            else if (!files_.find_installed(&e, key, target, &s.text))
                 continue;
             s.text_utf8 = from_code_page(s.text, text_.code_page());
             s.where = toml_.at(&e, key);

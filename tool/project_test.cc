@@ -93,15 +93,16 @@ to = "Sub"
 quicklaunch = ["a.exe"]
 desktop = ["sub/B.EXE"]
 startup = ["a.exe"]
-startmenu = ["a.exe"]
-programs = ["a.exe", "sub\\b.exe"]
+startmenu = ["a.exe", "uninstall.EXE"]
+programs = ["a.exe", "sub\\b.exe", "Uninstall.exe"]
 group = "Acme P"
 )",
              &p);
     std::string got;
     for (const ShortcutEntry &s : p.shortcuts)
         got += std::string(1, s.code) + s.text + ";";
-    EXPECT_EQ(got, "GAcme P;Pa.exe;PSub\\b.exe;Ma.exe;Sa.exe;DSub\\b.exe;Qa.exe;");
+    // The uninstaller is no packaged file, yet a shortcut may name it, in setup's spelling.
+    EXPECT_EQ(got, "GAcme P;Pa.exe;PSub\\b.exe;PUninstall.exe;Ma.exe;MUninstall.exe;Sa.exe;DSub\\b.exe;Qa.exe;");
 }
 }  // namespace
 }  // namespace quorvel
