@@ -7,7 +7,7 @@
 # log is compared byte for byte with one that the test writes itself.
 
 QV_QUORVEL=${QV_QUORVEL:-${QV_WIN_DIR%/*}/quorvel}
-QV_LNKREAD_EXE=${QV_LNKREAD_EXE:-$QV_WIN_DIR/tests/lnkread.exe}
+QV_LNKREAD_EXE=${QV_LNKREAD_EXE:-${QV_WIN_DIR%/*}/run/lnkread.exe}
 QV_UNINSTALLER_SIZE=$(sed -n 's/^#define UNINSTALLER_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/setup/startup/package.h")
 
 IN_UNINSTALL_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall'

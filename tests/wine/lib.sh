@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# The Wine tests' own layer over the harness (harness/harness.sh): where a test's files go,
+# The Wine tests' own layer over quorvel run's harness (tool/run/harness.sh): where a test's files go,
 # its prefixes, and what happens at its end. Source it from bash:  . "$(dirname "$0")/lib.sh"
 #
 # Layout under the run root $QV_WINE_ROOT (default build/wine):
@@ -28,11 +28,12 @@ QV_WIN_DIR=${QV_WIN_DIR:-$QV_SRC/build/win}
 QV_WINE_ROOT=${QV_WINE_ROOT:-$QV_SRC/build/wine}
 QV_SETUP_EXE=${QV_SETUP_EXE:-$QV_WIN_DIR/setup.exe}
 QV_UNINSTALL_EXE=${QV_UNINSTALL_EXE:-$QV_WIN_DIR/Uninstall.exe}
-QV_DRIVER_EXE=${QV_DRIVER_EXE:-$QV_WIN_DIR/tests/driver.exe}
+QV_DRIVER_EXE=${QV_DRIVER_EXE:-${QV_WIN_DIR%/*}/run/driver.exe}
 QV_TEMPLATE=$QV_WINE_ROOT/template
 
-# shellcheck source=harness/harness.sh
-. "$QV_LIB_DIR/harness/harness.sh"
+# The harness is quorvel run's (tool/run), the same files the tool ships.
+# shellcheck source=../../tool/run/harness.sh
+. "$QV_SRC/tool/run/harness.sh"
 
 # qv_begin [name]: the test's folder t/<name> (name defaults to the script's), the display,
 # the template, and the trap that cleans up at the end.
@@ -102,6 +103,20 @@ qv__end() {
         qv_log "test $QV_TEST: FAILED (exit $rc) after $(qv_since "$QV_T0") s; logs in $QV_LOG"
     fi
     exit "$rc"
+}
+
+# qv_tool_test: for the tests of quorvel run, which makes its prefixes itself: QUORVEL, the
+# DEMO package, and T, a fresh folder t/<test> with home/ and tmp/ to give the tool as HOME
+# and TMPDIR (both must stay empty).
+qv_tool_test() {
+    local build
+    build=$(cd "$QV_WINE_ROOT/.." && pwd)
+    QUORVEL=$build/quorvel
+    DEMO=$build/demo/demo-setup.exe
+    T=$QV_WINE_ROOT/t/$(basename "$0" .sh)
+    rm -rf "$T"
+    mkdir -p "$T/home" "$T/tmp"
+    [ -f "$DEMO" ] || qv_die "no $DEMO: build it with make demo"
 }
 
 qv_expect_eq() {  # what expected actual

@@ -41,3 +41,10 @@ qv_reg_key() { qv__reg key "$1" "$2"; }
 qv_reg_value() { qv__reg value "$1" "$2" "$3"; }
 qv_reg_type() { qv__reg type "$1" "$2" "$3"; }
 qv_reg_list() { qv__reg list "$1" "$2"; }
+
+# qv_reg_dump <file> <HKLM|HKCU> [skipped key prefixes, |-separated]: every key and value of
+# a registry file, one a line (registry.awk's mode "all").
+qv_reg_dump() {
+    [ -f "$1" ] || qv_die "no registry file $1"
+    QV_REG_SKIP=${3:-} LC_ALL=C awk -v mode=all -v hive="$2" -f "$QV_HARNESS_DIR/registry.awk" "$1"
+}

@@ -12,11 +12,12 @@
 #   display.sh   Xvfb servers and screens, screenshots
 #   programs.sh  running programs, the driver and its JSON lines
 #   registry.sh  the registry files of a stopped prefix (the reader is registry.awk)
+#   snapshot.sh  everything a prefix holds, as lines to compare
 #
 # Nothing here stops a wineserver or an X server that it did not start.
 
 QV_HARNESS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-for qv__part in wine prefix display programs registry; do
+for qv__part in wine prefix display programs registry snapshot; do
     # shellcheck source=/dev/null
     . "$QV_HARNESS_DIR/$qv__part.sh"
 done

@@ -60,8 +60,19 @@ for c in "${CASES[@]}"; do
         failed=$((failed + 1))
     fi
 done
-# Every value of the key once (the default value and the continued lines too).
+# Every value of the key once: 16 values (the default and the continued ones too) in 17
+# lines, as one value holds a line break.
 n=$(qv_reg_read list "$REG" "$K" | wc -l)
 [ "$n" = 17 ] || { echo "FAIL: list of $K has $n values, expected 17" >&2; failed=$((failed + 1)); }
+# The whole file, but for the keys under a skipped prefix: three keys, 17 values, one a line.
+dump=$(qv_reg_dump "$REG" HKLM 'Software\Quorvel Sampled|Software\Nowhere')
+n=$(printf '%s\n' "$dump" | wc -l)
+[ "$n" = 20 ] || { echo "FAIL: the dump has $n lines, expected 20" >&2; failed=$((failed + 1)); }
+for line in $'key\tHKLM\tSoftware\\Empty\\Key' \
+    $'value\tHKLM\tSoftware\\Quorvel Sample\tEscapes\tREG_SZ\ta\\tb\\r\\nc' \
+    $'value\tHKLM\tSoftware\\Quorvel Sample\\Sub Key\tInner\tREG_SZ\tinside'; do
+    grep -qxF "$line" <<<"$dump" || { printf 'FAIL: no dump line %q\n' "$line" >&2; failed=$((failed + 1)); }
+done
+! grep -q 'Sampled' <<<"$dump" || { echo "FAIL: a skipped key is in the dump" >&2; failed=$((failed + 1)); }
 [ "$failed" = 0 ] || { echo "$failed of ${#CASES[@]} cases failed" >&2; exit 1; }
 qv_log "ok: ${#CASES[@]} registry reads of $REG"

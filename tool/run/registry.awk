@@ -4,7 +4,10 @@
 # (the key and name through the environment: awk -v would take their backslashes for escapes).
 # The reader. mode "key": exit 0 if the key exists. mode "value": prints the data of one
 # value (name "@" is the default value) and exit 1 if it is missing. mode "type": its type.
-# mode "list": every value of the key as name<TAB>type<TAB>data.
+# mode "list": every value of the key as name<TAB>type<TAB>data. mode "all": every key of the
+# file as key<TAB>HIVE<TAB>key and every value as value<TAB>HIVE<TAB>key<TAB>name<TAB>type<TAB>data
+# (HIVE from -v hive=..., line breaks and tabs in the data as \r \n \t), leaving out the keys
+# that start with one of the |-separated prefixes in QV_REG_SKIP, and their values.
 # Data: strings decoded (non-ASCII as UTF-8, a NUL as the two characters \0), REG_DWORD as
 # 0x%x, binary types as upper-case hex digits, as `reg query` prints them.
 function hexval(s,   i, n, c) {
@@ -61,17 +64,33 @@ function emit(name, data,   type, v, t) {
     else if (data ~ /^hex\([0-9a-f]+\):/) { t = substr(data, 5); sub(/\).*/, "", t); type = "REG_" hexval(t); v = data; sub(/^[^:]*:/, "", v); v = hexdata(v) }
     else { type = "?"; v = data }
     if (mode == "list") { printf "%s\t%s\t%s\n", name, type, v; return }
+    if (mode == "all") { printf "value\t%s\t%s\t%s\t%s\t%s\n", hive, curkey, name, type, flat(v); return }
     if (tolower(name) != tolower(want)) return
     if (mode == "type") print type; else print v
     found = 1
     exit 0
 }
+function flat(s) { gsub(/\r/, "\\r", s); gsub(/\n/, "\\n", s); gsub(/\t/, "\\t", s); return s }
+function skipped(k,   i) {
+    for (i = 1; i <= nskip; i++) if (skip[i] != "" && index(tolower(k), tolower(skip[i])) == 1) return 1
+    return 0
+}
 function flush() { if (pending != "") emit(pname, pending); pending = "" }
-BEGIN { key = ENVIRON["QV_REG_KEY"]; want = ENVIRON["QV_REG_NAME"]; wkey = tolower(key); found = 0; inkey = 0; pending = "" }
+BEGIN {
+    key = ENVIRON["QV_REG_KEY"]; want = ENVIRON["QV_REG_NAME"]; wkey = tolower(key); found = 0; inkey = 0; pending = ""
+    nskip = split(ENVIRON["QV_REG_SKIP"], skip, "|")
+}
 /^\[/ {
     flush()
     s = substr($0, 2); sub(/\][^\]]*$/, "", s)
-    s = tolower(unescape(s, 0))
+    s = unescape(s, 0)
+    if (mode == "all") {
+        curkey = s
+        inkey = !skipped(s)
+        if (inkey) printf "key\t%s\t%s\n", hive, s
+        next
+    }
+    s = tolower(s)
     if (mode == "key" && (s == wkey || index(s, wkey "\\") == 1)) { found = 1; exit 0 }
     inkey = (s == wkey)
     next
@@ -88,4 +107,4 @@ pending != "" { if (pending ~ /\\$/) { pending = substr(pending, 1, length(pendi
     if (pending !~ /\\$/) flush()
     next
 }
-END { if (!found) flush(); if (mode != "list") exit found ? 0 : 1 }
+END { if (!found) flush(); if (mode != "list" && mode != "all") exit found ? 0 : 1 }
