@@ -11,6 +11,7 @@ endif()
 set(QV_WIN_DIR ${CMAKE_BINARY_DIR}/win)
 set(QV_SETUP_EXE ${QV_WIN_DIR}/setup.exe)
 set(QV_UNINSTALL_EXE ${QV_WIN_DIR}/Uninstall.exe)
+set(QV_RUN_WIN_EXES ${QV_WIN_DIR}/run/driver.exe ${QV_WIN_DIR}/run/lnkread.exe)  # quorvel run's
 
 ExternalProject_Add(windows_programs
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -20,7 +21,7 @@ ExternalProject_Add(windows_programs
              -DCMAKE_BUILD_TYPE=Release
   BUILD_ALWAYS ON            # the sub-build tracks its own dependencies
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${QV_SETUP_EXE} ${QV_UNINSTALL_EXE}
+  BUILD_BYPRODUCTS ${QV_SETUP_EXE} ${QV_UNINSTALL_EXE} ${QV_RUN_WIN_EXES}
   USES_TERMINAL_BUILD ON)
 
 enable_testing()

@@ -121,7 +121,9 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/setup/resources/setup.rc PROPERT
 set_source_files_properties(${CMAKE_SOURCE_DIR}/uninstall/uninstall.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/uninstall/uninstall.ico;${CMAKE_SOURCE_DIR}/common/quorvel.manifest")
 
-# Test-only Windows programs (the GUI driver, fixture DLLs) live with the tests.
+# The Wine harness's programs ship with the tool (quorvel run); the test-only ones (fixture
+# DLLs) live with the tests.
+add_subdirectory(${CMAKE_SOURCE_DIR}/tool/run/win ${CMAKE_BINARY_DIR}/run)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/win/CMakeLists.txt)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/win ${CMAKE_BINARY_DIR}/tests)
 endif()

@@ -22,6 +22,7 @@
 #include "tool/limits.h"
 #include "tool/log_view.h"
 #include "tool/progress.h"
+#include "tool/run.h"
 #include "tool/text.h"
 
 #ifndef QV_VERSION
@@ -43,6 +44,7 @@ struct Args {
     bool json = false;
     int code_page = 1252;
     std::uint64_t size = 0;
+    RunOptions run;
 };
 
 struct Command {
@@ -441,6 +443,8 @@ const Command kCommands[] = {
     {"stream", "compress or decompress the bare stream (no container)", setup_stream, run_stream},
     {"new", "write a starter project into a new folder: a project file, licence, payload, splash and banner",
      setup_new, run_new},
+    {"run", "install and uninstall a setup program in a throwaway Wine prefix, and report what it did",
+     [](CLI::App *c, Args &a) { add_run_options(c, a.run); }, [](const Args &a, Context &ctx) { return run_setup(a.run, ctx); }},
 };
 
 std::vector<std::string> names_of(const CLI::App *app)

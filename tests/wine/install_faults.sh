@@ -80,8 +80,8 @@ write_box() { printf '%s' "$IN_CANNOT_WRITE_1$dir\\$1$IN_CANNOT_WRITE_2"; }
 qv_start faults "$QV_RUN/faults.exe"
 in_wizard_to_ready to-ready "$title" "$bad"
 qv_driver no-folder wait '#32770' "$title" \; pclick 16 \
-    \; msgbox \; expect-owner "$title" \; answer OK \; wait '#32770' "$title" \; wait-text 2 "$IN_DEST_TITLE" \
-    \; expect-visible 21 1 \; expect-text 21 "$bad" ||
+    \; msgbox \; expect owner . "$title" 0 \; answer OK \; wait '#32770' "$title" \; expect text 2 "$IN_DEST_TITLE" \
+    \; expect visible 21 1 0 \; expect text 21 "$bad" 0 ||
     qv_die "no folder box, or no Destination page after it"
 line=$(qv_out no-folder msgbox)
 qv_expect_eq "folder box: caption" "$title" "$(qv_field caption "$line")"
@@ -90,11 +90,11 @@ qv_expect_eq "folder box: buttons" OK "$(qv_field buttons "$line")"
 qv_expect_eq "folder box: icon" error "$(qv_field icon "$line")"
 [ -z "$(ls -A "$mnt/ro")" ] || qv_die "something was written on the read-only drive"
 
-qv_driver to-ready-2 wait '#32770' "$title" \; settext 21 "$dir" \; expect-enabled 16 1 \; click 16 \
-    \; wait-text 16 Install \; pclick 16 \
-    \; msgbox \; expect-owner "$title" \; answer Retry \; msgbox \; answer Cancel \
+qv_driver to-ready-2 wait '#32770' "$title" \; settext 21 "$dir" \; expect enabled 16 1 0 \; click 16 \
+    \; expect text 16 Install \; pclick 16 \
+    \; msgbox \; expect owner . "$title" 0 \; answer Retry \; msgbox \; answer Cancel \
     \; msgbox \; answer Cancel \; msgbox \; answer Retry \; msgbox || qv_die "the file boxes did not come as expected"
-mapfile -t boxes < <(grep '^msgbox: ' "$QV_LOG/to-ready-2.out")
+mapfile -t boxes < <(jq -c 'select(.cmd == "msgbox")' "$QV_LOG/to-ready-2.out")
 qv_expect_eq "file boxes so far" 5 "${#boxes[@]}"
 for i in 0 1 2 3 4; do
     f=ro\\locked.txt

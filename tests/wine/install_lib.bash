@@ -7,7 +7,7 @@
 # log is compared byte for byte with one that the test writes itself.
 
 QV_QUORVEL=${QV_QUORVEL:-${QV_WIN_DIR%/*}/quorvel}
-QV_LNKREAD_EXE=${QV_LNKREAD_EXE:-$QV_WIN_DIR/tests/lnkread.exe}
+QV_LNKREAD_EXE=${QV_LNKREAD_EXE:-${QV_WIN_DIR%/*}/run/lnkread.exe}
 QV_UNINSTALLER_SIZE=$(sed -n 's/^#define UNINSTALLER_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/setup/startup/package.h")
 
 IN_UNINSTALL_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall'
@@ -70,10 +70,10 @@ in_build() {
 # with <path> in the path box.
 in_wizard_to_ready() {
     local name=$1 title=$2 path=$3 licence=${4:-}
-    local steps=(wait '#32770' "$title" \; wait-text 16 'Next >' \; click 16)
-    [ -n "$licence" ] && steps+=(\; wait-text 16 'I Agree' \; click 16)
-    steps+=(\; wait-text 2 "$IN_DEST_TITLE" \; settext 21 "$path" \; expect-enabled 16 1 \; click 16
-            \; wait-text 16 Install)
+    local steps=(wait '#32770' "$title" \; expect text 16 'Next >' \; click 16)
+    [ -n "$licence" ] && steps+=(\; expect text 16 'I Agree' \; click 16)
+    steps+=(\; expect text 2 "$IN_DEST_TITLE" \; settext 21 "$path" \; expect enabled 16 1 0 \; click 16
+            \; expect text 16 Install)
     qv_driver "$name" "${steps[@]}" || qv_die "$name: could not reach the Ready page"
 }
 
@@ -96,11 +96,11 @@ in_finish() {
     local name=$1 title=$2
     shift 2
     local check=()
-    [ -n "${IN_FINISH+set}" ] && check=(\; expect-text 4 "$IN_FINISH")
+    [ -n "${IN_FINISH+set}" ] && check=(\; expect text 4 "$IN_FINISH" 0)
     # Message boxes take the wizard's caption: after the steps, find the wizard again.
     qv_driver "$name-finish" wait '#32770' "$title" \; "$@" \; wait '#32770' "$title" \
-        \; wait-text 2 "$IN_FINISHED_TITLE" \
-        "${check[@]}" \; expect-visible 16 0 \; expect-visible 17 0 \; click 15 ||
+        \; expect text 2 "$IN_FINISHED_TITLE" \
+        "${check[@]}" \; expect visible 16 0 0 \; expect visible 17 0 0 \; click 15 ||
         qv_die "$name: the installation did not reach the Finished page"
 }
 

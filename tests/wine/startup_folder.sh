@@ -30,7 +30,7 @@ cases=(
 )
 # The path box on the Destination page (Next from Welcome: there is no licence).
 dest() {  # name exe expected
-    st_wizard "$1" "$2" "$ST_TITLE" \; click 16 \; expect-text 21 "$3"
+    st_wizard "$1" "$2" "$ST_TITLE" \; click 16 \; expect text 21 "$3" 0
 }
 n=0
 for c in "${cases[@]}"; do

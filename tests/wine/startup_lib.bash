@@ -50,7 +50,8 @@ st_exit() {
 st_box() {
     local name=$1 exe=$2 caption=$3 text=$4 buttons=$5 icon=$6 answer=$7
     qv_start "$name" "$exe"
-    qv_driver "$name.box" expect-msgbox "$caption" "$text" "$buttons" "$icon" \; expect-owner none \
+    qv_driver "$name.box" msgbox \; expect text . "$caption" 0 \; expect text 0xffff "$text" 0 \
+    \; expect buttons . "$buttons" 0 \; expect icon . "$icon" 0 \; expect owner . none 0 \
         \; answer "$answer" \
         \; exitcode-wait . 20000 >/dev/null ||
         { sed "s/^/  [$name] /" "$QV_LOG/$name.box.out"; qv_die "$name: not the expected message box, or setup did not end after it"; }
@@ -71,6 +72,11 @@ st_wizard() {
         { sed "s/^/  [$name] /" "$QV_LOG/$name.wizard.out"; qv_die "$name: no wizard \"$title\", or it did not end"; }
     st_exit "$name"
     qv_log "ok: $name: wizard \"$title\""
+}
+
+# st_winrect <driver run>: what its winrect step measured, as "x=.. y=.. w=.. h=.. client=WxH".
+st_winrect() {
+    qv_out "$1" winrect | jq -r '"x=\(.x) y=\(.y) w=\(.w) h=\(.h) client=\(.client)"'
 }
 
 # st_install_fixture <dll>: our stand-in for a system DLL in the prefix's system32.

@@ -23,7 +23,7 @@ st_box five-byte-package "$exe" ERROR "$ST_DAMAGED" OK error OK
 
 # ---- one altered byte -----------------------------------------------------------------------
 good=$(st_pkg good)
-st_wizard good "$good" "$ST_TITLE" \; expect-text 4 "$ST_WELCOME"
+st_wizard good "$good" "$ST_TITLE" \; expect text 4 "$ST_WELCOME" 0
 # The literal-only stream carries the welcome text's first letters as they are: W -> V.
 flip() {  # file: the W of the welcome text in the package becomes V (one bit)
     local at
@@ -37,8 +37,9 @@ flip "$QV_RUN/pkg/flipped/setup.exe"
 st_box flipped-no "$QV_RUN/pkg/flipped/setup.exe" ERROR "$ST_CORRUPTED" Yes,No error No
 # Yes goes on with the unverified data: the wizard shows the altered text.
 qv_start flipped-yes "$QV_RUN/pkg/flipped/setup.exe"
-qv_driver flipped-yes.run expect-msgbox ERROR "$ST_CORRUPTED" Yes,No error \; answer Yes \
-    \; wait '#32770' "$ST_TITLE" \; expect-text 4 "V${ST_WELCOME#W}" \; close \; msgbox \; answer Yes \
+qv_driver flipped-yes.run msgbox \; expect text . ERROR 0 \; expect text 0xffff "$ST_CORRUPTED" 0 \
+    \; expect buttons . Yes,No 0 \; expect icon . error 0 \; answer Yes \
+    \; wait '#32770' "$ST_TITLE" \; expect text 4 "V${ST_WELCOME#W}" 0 \; close \; msgbox \; answer Yes \
     \; exitcode-wait . 20000 >/dev/null || qv_die "flipped-yes: no wizard with the altered welcome text"
 st_exit flipped-yes
 qv_log "ok: flipped-yes: Yes goes on, the wizard shows the altered text"
@@ -47,8 +48,10 @@ qv_log "ok: flipped-yes: Yes goes on, the wizard shows the altered text"
 exe=$(st_pkg cut)
 head -c $(($(stat -c %s "$exe") - 24)) "$exe" >"$exe.tmp" && mv "$exe.tmp" "$exe"
 qv_start cut "$exe"
-qv_driver cut.run expect-msgbox ERROR "$ST_CORRUPTED" Yes,No error \; answer Yes \
-    \; expect-msgbox ERROR "$ST_DAMAGED" OK error \; answer OK \; exitcode-wait . 20000 >/dev/null ||
+qv_driver cut.run msgbox \; expect text . ERROR 0 \; expect text 0xffff "$ST_CORRUPTED" 0 \
+    \; expect buttons . Yes,No 0 \; expect icon . error 0 \; answer Yes \
+    \; msgbox \; expect text . ERROR 0 \; expect text 0xffff "$ST_DAMAGED" 0 \
+    \; expect buttons . OK 0 \; expect icon . error 0 \; answer OK \; exitcode-wait . 20000 >/dev/null ||
     qv_die "cut: not the question and then the damaged package"
 st_exit cut
 qv_log "ok: cut: the question, Yes, then \"$ST_DAMAGED\""
@@ -71,9 +74,10 @@ st_box file-past-image "$(st_pkg past-image script=hex:6100FF000000414243)" ERRO
 for block in splash banner; do
     exe=$(st_pkg "bad-$block" "$block=0:40x20,damaged")
     qv_start "bad-$block" "$exe"
-    qv_driver "bad-$block.run" expect-msgbox ERROR "$ST_DAMAGED" OK error \; top \; answer OK \
+    qv_driver "bad-$block.run" msgbox \; expect text . ERROR 0 \; expect text 0xffff "$ST_DAMAGED" 0 \
+    \; expect buttons . OK 0 \; expect icon . error 0 \; top \; answer OK \
         \; exitcode-wait . 20000 >/dev/null || qv_die "bad-$block: no damaged-package message"
-    ! grep -q 'class="QVsetup"' "$QV_LOG/bad-$block.run.out" || qv_die "bad-$block: a splash window was shown"
+    ! grep -q '"class":"QVsetup"' "$QV_LOG/bad-$block.run.out" || qv_die "bad-$block: a splash window was shown"
     st_exit "bad-$block"
     qv_log "ok: bad-$block: a bitmap outside its block is a damaged package, nothing shown"
 done
@@ -102,7 +106,7 @@ sign() {  # in out
 mkdir -p "$QV_RUN/pkg/signed" "$QV_RUN/pkg/signed-bare" "$QV_RUN/pkg/signed-flipped"
 qv_expect_eq "Security entry of the unsigned setup" "0 0" "$(security_entry "$good")"
 sign "$good" "$QV_RUN/pkg/signed/setup.exe"
-st_wizard signed "$QV_RUN/pkg/signed/setup.exe" "$ST_TITLE" \; expect-text 4 "$ST_WELCOME"
+st_wizard signed "$QV_RUN/pkg/signed/setup.exe" "$ST_TITLE" \; expect text 4 "$ST_WELCOME" 0
 sign "$QV_SETUP_EXE" "$QV_RUN/pkg/signed-bare/setup.exe"
 st_box signed-without-package "$QV_RUN/pkg/signed-bare/setup.exe" ERROR "$ST_DAMAGED" OK error OK
 # The CRC-32 still guards the package of a signed file.
@@ -120,4 +124,4 @@ osslsigncode sign -certs "$keys/cert.pem" -key "$keys/key.pem" -n "Startup Test"
     qv_die "osslsigncode could not sign $unaligned"
 read -r offset size <<<"$(security_entry "$QV_RUN/pkg/signed-unaligned/setup.exe")"
 [ "$offset" -gt "$(stat -c %s "$unaligned")" ] || qv_die "signed-unaligned: the signer added no padding"
-st_wizard signed-unaligned "$QV_RUN/pkg/signed-unaligned/setup.exe" "$ST_TITLE" \; expect-text 4 "$ST_WELCOME..."
+st_wizard signed-unaligned "$QV_RUN/pkg/signed-unaligned/setup.exe" "$ST_TITLE" \; expect text 4 "$ST_WELCOME..." 0

@@ -22,7 +22,7 @@ install() {
     shift 2
     WINEDLLOVERRIDES="$QV_DLLOVERRIDES;wineboot.exe=d" WINEDEBUG=-all,+relay qv_start "$name" "$exe"
     qv_driver "$name.run" wait '#32770' "$ST_TITLE" \; click 16 \; click 16 \; pclick 16 \
-        \; wait-text 15 Finish 30000 \; pclick 15 "$@" >/dev/null ||
+        \; expect text 15 Finish 30000 \; pclick 15 "$@" >/dev/null ||
         { sed "s/^/  [$name] /" "$QV_LOG/$name.run.out"; qv_die "$name: the installation did not run as expected"; }
     st_exit "$name"
 }
@@ -50,13 +50,15 @@ qv_expect_eq "first entry of the uninstall log" "$ST_PRODUCT" \
 qv_expect_eq "its NUL" "0" "$(tail -c +$((size + 1 + ${#ST_PRODUCT})) "$dir/Uninstall.exe" | head -c 1 | od -An -tu1 | tr -d ' ')"
 
 exe=$(st_pkg restart "restart=1" "folder=65:C:\\qvrestart")
-install answer-no "$exe" \; expect-msgbox 'Installer Information' "$ST_RESTART" Yes,No warning 20000 \
-    \; expect-owner none \
+install answer-no "$exe" \; msgbox 20000 \; expect text . 'Installer Information' 0 \; expect text 0xffff "$ST_RESTART" 0 \
+    \; expect buttons . Yes,No 0 \; expect icon . warning 0 \
+    \; expect owner . none 0 \
     \; answer No \; exitcode-wait . 20000
 no_calls answer-no
 qv_log "ok: restart question, No: no restart"
 
-install answer-yes-nt "$exe" \; expect-msgbox 'Installer Information' "$ST_RESTART" Yes,No warning 20000 \
+install answer-yes-nt "$exe" \; msgbox 20000 \; expect text . 'Installer Information' 0 \; expect text 0xffff "$ST_RESTART" 0 \
+    \; expect buttons . Yes,No 0 \; expect icon . warning 0 \
     \; answer Yes \; exitcode-wait . 20000
 calls answer-yes-nt >"$QV_LOG/answer-yes-nt.calls"
 grep -Eq 'OpenProcessToken\(ffffffff,00000020,' "$QV_LOG/answer-yes-nt.calls" ||
@@ -72,7 +74,8 @@ qv_expect_eq "order of the calls" "OpenProcessToken LookupPrivilegeValueA Adjust
     "$(grep -Eo '[A-Za-z]+\(' "$QV_LOG/answer-yes-nt.calls" | tr -d '(' | uniq | tr '\n' ' ' | sed 's/ $//')"
 
 st_version win98
-install answer-yes-9x "$exe" \; expect-msgbox 'Installer Information' "$ST_RESTART" Yes,No warning 20000 \
+install answer-yes-9x "$exe" \; msgbox 20000 \; expect text . 'Installer Information' 0 \; expect text 0xffff "$ST_RESTART" 0 \
+    \; expect buttons . Yes,No 0 \; expect icon . warning 0 \
     \; answer Yes \; exitcode-wait . 20000
 calls answer-yes-9x >"$QV_LOG/answer-yes-9x.calls"
 qv_expect_eq "calls on 9x" "ExitWindowsEx(00000002,00000000)" "$(cat "$QV_LOG/answer-yes-9x.calls")"

@@ -46,7 +46,7 @@ relay 'user32.RegisterClassExA;user32.CreateWindowExA;user32.SetTimer;user32.Kil
 WINEDEBUG=-all,+relay qv_start first "$first"
 first_pid=$QV_PID
 qv_driver splash wait QVsetup '*' 20000 \; winrect || qv_die "no splash window"
-qv_expect_eq "splash window" "x=412 y=324 w=200 h=100 client=200x100" "$(qv_out splash winrect)"
+qv_expect_eq "splash window" "x=412 y=324 w=200 h=100 client=200x100" "$(st_winrect splash)"
 qv_start second "$second"
 st_exit second-during-splash
 qv_driver still wait QVsetup '*' 0 >/dev/null || qv_die "the splash was gone before the second setup had ended"
@@ -87,7 +87,7 @@ check_splash() {  # name bmp top-colour bottom-colour
     exe=$(st_pkg "$1" "splash=2:$2")
     WINEDEBUG=-all,+relay qv_start "$1" "$exe"
     qv_driver "$1.splash" wait QVsetup '*' 20000 \; winrect >/dev/null || qv_die "$1: no splash window"
-    qv_expect_eq "$1: splash window" "x=432 y=334 w=160 h=80 client=160x80" "$(qv_out "$1.splash" winrect)"
+    qv_expect_eq "$1: splash window" "x=432 y=334 w=160 h=80 client=160x80" "$(st_winrect "$1.splash")"
     shot_painted "$1" 160x80+432+334 80 10 "$3"
     expect_pixel "$1: top" "$QV_SHOTS/$1.png" 80 10 "$3"
     expect_pixel "$1: bottom" "$QV_SHOTS/$1.png" 80 70 "$4"
@@ -107,7 +107,8 @@ qv_start splash-unsupported "$exe"
 qv_driver splash-unsupported.splash wait QVsetup '*' 20000 >/dev/null ||
     qv_die "splash-unsupported: no splash before the system check"
 qv_driver splash-unsupported.box wait QVsetup '*' 0 \; waitgone 20000 \
-    \; expect-msgbox ERROR "$ST_UNSUPPORTED" OK error 20000 \; answer OK \; exitcode-wait . 20000 >/dev/null ||
+    \; msgbox 20000 \; expect text . ERROR 0 \; expect text 0xffff "$ST_UNSUPPORTED" 0 \
+    \; expect buttons . OK 0 \; expect icon . error 0 \; answer OK \; exitcode-wait . 20000 >/dev/null ||
     qv_die "splash-unsupported: not the splash and then the system message"
 st_exit splash-unsupported
 qv_log "ok: the splash shows before a failing system check, and its message follows"
@@ -121,8 +122,9 @@ for c in "0 0" "1 96" "2 191" "3 0"; do
     qv_driver "banner-$align.wizard" wait '#32770' "$ST_TITLE" \; list \; rect 2 >/dev/null ||
         qv_die "banner-$align: no wizard"
     # The client origin on the screen: the title's screen position less its client position.
-    read -r cx cy <<<"$(grep -m1 ' id=2 ' "$QV_LOG/banner-$align.wizard.out" | sed 's/.*rect=[0-9]*x[0-9]*+\([0-9]*\)+\([0-9]*\).*/\1 \2/')"
-    screen=$(qv_out "banner-$align.wizard" rect)
+    read -r cx cy <<<"$(qv_out "banner-$align.wizard" list | jq -r '[.children[] | select(.id == 2)][0].rect' |
+        sed 's/^[0-9]*x[0-9]*+\([0-9]*\)+\([0-9]*\)$/\1 \2/')"
+    screen=$(qv_out "banner-$align.wizard" rect rect)
     sx=${screen#*+}; sy=${sx#*+}; sx=${sx%%+*}
     ox=$((sx - cx)); oy=$((sy - cy))
     shot_painted "banner-$align" "492x60+$ox+$oy" "$x" 55 CC3366

@@ -50,10 +50,10 @@ title='Tool Startup Setup'
 exe=$(project splash '{ProgramFiles}\\Tool Startup' $'[splash]\nfile = "splash.bmp"\nseconds = 1')
 qv_start splash "$exe"
 qv_driver splash.run wait QVsetup '*' 20000 \; winrect \; waitgone 20000 \; wait '#32770' "$title" 20000 \
-    \; expect-text 4 'Built by the authoring tool.' \; click 16 \; expect-text 21 'C:\Program Files\Tool Startup' \
+    \; expect text 4 'Built by the authoring tool.' 0 \; click 16 \; expect text 21 'C:\Program Files\Tool Startup' 0 \
     \; close \; msgbox \; answer Yes \; exitcode-wait . 20000 >/dev/null ||
     { sed 's/^/  [splash] /' "$QV_LOG/splash.run.out"; qv_die "splash: not the splash and then the wizard"; }
-qv_expect_eq "splash window" "x=412 y=324 w=200 h=100 client=200x100" "$(qv_out splash.run winrect)"
+qv_expect_eq "splash window" "x=412 y=324 w=200 h=100 client=200x100" "$(st_winrect splash.run)"
 st_exit splash
 
 user=$(id -un)
@@ -70,7 +70,7 @@ for t in "${tokens[@]}"; do
     IFS='|' read -r token expected <<<"$t"
     n=$((n + 1))
     if [ "${token:0:1}" = '{' ]; then folder="$token\\\\Tool"; else folder=${token//\\/\\\\}; fi
-    st_wizard "token-$n" "$(project "token-$n" "$folder")" "$title" \; click 16 \; expect-text 21 "$expected"
+    st_wizard "token-$n" "$(project "token-$n" "$folder")" "$title" \; click 16 \; expect text 21 "$expected" 0
 done
 
 # ---- requirements ---------------------------------------------------------------------------------
@@ -100,4 +100,4 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/key.pem" -out "$keys/ce
 osslsigncode sign -certs "$keys/cert.pem" -key "$keys/key.pem" -in "$exe" -out "$QV_RUN/pkg/signed/setup.exe" \
     >"$QV_LOG/osslsigncode.out" 2>&1 || qv_die "osslsigncode could not sign the setup"
 [ "$(stat -c %s "$QV_RUN/pkg/signed/setup.exe")" -gt "$size" ] || qv_die "signing added nothing"
-st_wizard signed "$QV_RUN/pkg/signed/setup.exe" "$title" \; expect-text 4 'Built by the authoring tool.'
+st_wizard signed "$QV_RUN/pkg/signed/setup.exe" "$title" \; expect text 4 'Built by the authoring tool.' 0

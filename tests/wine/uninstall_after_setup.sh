@@ -77,35 +77,7 @@ EOR
 un_files "$programs" 'Mine.lnk'
 un_files "$profile\\Desktop" 'Mine.lnk'
 
-# Keys that Wine rewrites in every session (the display adapter and monitor of whichever
-# Xvfb screen the test got, the device enumeration behind them) say nothing about the
-# product: their prefixes as the registry files spell them.
-noisy='[System\\CurrentControlSet\\Control\\Class\\|[System\\CurrentControlSet\\Enum\\|[System\\CurrentControlSet\\Control\\DeviceClasses\\|[System\\CurrentControlSet\\Control\\Video\\'
-
-# snapshot <file>: every file and folder under drive_c (files with their sizes) and every
-# registry key and value, without the times the server writes; the server is stopped for it
-# and started again.
-snapshot() {
-    qv_server_stop
-    {
-        (cd "$WINEPREFIX/drive_c" && find . \( -type d -printf 'dir %p\n' \) -o -printf 'file %p %s\n')
-        for hive in system user; do
-            UN_NOISY=$noisy LC_ALL=C awk -v h="$hive" '
-                BEGIN { n = split(ENVIRON["UN_NOISY"], noisy, "|") }
-                /^\[/ {
-                    k = $0; sub(/\][^\]]*$/, "]", k)
-                    skip = 0
-                    for (i = 1; i <= n; i++) if (index(k, noisy[i]) == 1) skip = 1
-                    if (!skip) print h " " k
-                    next
-                }
-                skip || /^#/ || /^$/ || /^WINE REGISTRY/ || /^;;/ { next }
-                { print h " " k " " $0 }' "$WINEPREFIX/$hive.reg"
-        done
-    } | LC_ALL=C sort >"$1"
-    in_server
-}
-snapshot "$QV_RUN/before.txt"
+qv_snapshot "$QV_RUN/before.txt"
 
 dir='C:\Program Files\Quorvel Full'
 in_install install "$QV_RUN/full.exe" "Quorvel Full Setup" "$dir"
@@ -133,13 +105,13 @@ un_confirm_box ask "$product" \; answer Yes
 un_final_box done "$product" \; answer OK \; exitcode-wait
 qv_expect_eq "exit code of the temporary copy" 0 "$(un_exit_code done)"
 
-snapshot "$QV_RUN/after.txt"
+qv_snapshot "$QV_RUN/after.txt"
 temp_file=$(qv_cpath "$UN_TEMP_COPY")
-temp_esc=${UN_TEMP_COPY//\\/\\\\}
 {
     cat "$QV_RUN/before.txt"
-    printf 'file ./%s %s\n' "${temp_file#"$WINEPREFIX/drive_c/"}" "$installed_size"
-    printf '%s\n' "system [System\\\\CurrentControlSet\\\\Control\\\\Session Manager] \"PendingFileRenameOperations\"=str(7):\"\\\\??\\\\$temp_esc\\0\\0\""
+    printf 'file\t%s\t%s\n' "${temp_file#"$WINEPREFIX/drive_c/"}" "$installed_size"
+    printf 'value\tHKLM\t%s\tPendingFileRenameOperations\tREG_MULTI_SZ\t\\??\\%s\\0\n' \
+        'System\CurrentControlSet\Control\Session Manager' "$UN_TEMP_COPY"
 } | LC_ALL=C sort >"$QV_RUN/expected.txt"
 if ! diff "$QV_RUN/expected.txt" "$QV_RUN/after.txt" >"$QV_RUN/changes.txt"; then
     sed 's/^/  /' "$QV_RUN/changes.txt"

@@ -112,7 +112,7 @@ un_child_pid() {
 un_box() {
     local name=$1 caption=$2 text=$3 buttons=$4 icon=$5 line
     shift 5
-    qv_driver "$name" msgbox \; expect-owner none "$@" || qv_die "$name: the driver failed (see $QV_LOG/$name.out)"
+    qv_driver "$name" msgbox \; expect owner . none 0 "$@" || qv_die "$name: the driver failed (see $QV_LOG/$name.out)"
     line=$(qv_out "$name" msgbox)
     qv_expect_eq "$name: caption" "$caption" "$(qv_field caption "$line")"
     qv_expect_eq "$name: text" "$text" "$(qv_field text "$line")"

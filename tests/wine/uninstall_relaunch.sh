@@ -135,9 +135,10 @@ grep -aq 'Ret  KERNEL32.CopyFileA() retval=00000000' "$QV_LOG/second.err" ||
 qv_log "ok: the running temporary copy could not be replaced"
 # two boxes now: the temporary copy's and the installed copy's own
 qv_driver boxes top >/dev/null
-[ "$(grep -c 'caption="Uninstall Quorvel Demo"' "$QV_LOG/boxes.out")" = 2 ] ||
+[ "$(qv_out boxes top | jq '[.windows[] | select(.caption == "Uninstall Quorvel Demo")] | length')" = 2 ] ||
     qv_die "expected two confirmation boxes (see $QV_LOG/boxes.out)"
-grep -q " pid=$child class=\"#32770\" caption=\"Uninstall Quorvel Demo\"" "$QV_LOG/boxes.out" ||
+qv_out boxes top | jq -e --argjson pid "$child" \
+    '.windows[] | select(.pid == $pid and .class == "#32770" and .caption == "Uninstall Quorvel Demo")' >/dev/null ||
     qv_die "no box of the temporary copy"
 kill -0 "$second" 2>/dev/null || qv_die "the installed copy did not stay to do the work"
 un_confirm_box answer_1 "$product" \; answer No \; msgbox \; answer No

@@ -182,17 +182,17 @@ wz__cell() {
 wz_check() {
     local name=$1 rows row id vis en text
     local -n page=PAGE_$2
-    local args=(wait '#32770' "$WZ_TITLE" ';' expect-caption "$WZ_TITLE")
+    local args=(wait '#32770' "$WZ_TITLE" ';' expect text . "$WZ_TITLE" 0)
     for row in "${COMMON[@]}" "${page[@]}"; do
         IFS='|' read -r id vis en text <<<"$row"
         text=${row#*|*|*|}
-        [ "$vis" = "~" ] || args+=(';' expect-visible "$id" "$vis")
+        [ "$vis" = "~" ] || args+=(';' expect visible "$id" "$vis" 0)
         [ "$en" = "@next" ] && en=$WZ_NEXT
-        [ "$en" = "~" ] || args+=(';' expect-enabled "$id" "$en")
-        [ "$text" = "~" ] || args+=(';' expect-text "$id" "$(wz__cell "$text")")
+        [ "$en" = "~" ] || args+=(';' expect enabled "$id" "$en" 0)
+        [ "$text" = "~" ] || args+=(';' expect text "$id" "$(wz__cell "$text")" 0)
     done
     qv_driver "$name" "${args[@]}" >/dev/null || {
-        grep FAIL "$QV_LOG/$name.out" >&2
+        qv_failure "$name" >&2
         qv_die "$2 page ($name) does not match the page table"
     }
     qv_log "ok: $2 page of $WZ_PRODUCT matches the page table ($name)"
@@ -215,7 +215,7 @@ wz_no_msgbox() {
 wz_shot() {
     local shot=$1-$2
     qv_driver "rect_$shot" wait '#32770' "$WZ_TITLE" ';' rect >/dev/null || qv_die "no wizard window"
-    qv_shot "$shot" "$(qv_out "rect_$shot" rect)"
+    qv_shot "$shot" "$(qv_out "rect_$shot" rect rect)"
     cp "$QV_SHOTS/$shot.png" "$WZ_SHOTS/$shot.png"
 }
 
@@ -233,8 +233,8 @@ wz_banner_check() {
     local page=$1 rgb=$2 width=$3 r g b colour screen_x screen_y client ox oy left right x y want got shot
     qv_driver "org_$page" wait '#32770' "$WZ_TITLE" ';' rect 2 ';' child-rect Static 3 >/dev/null ||
         qv_die "no page title to measure"
-    screen_x=$(qv_out "org_$page" rect | sed 's/^[0-9]*x[0-9]*+\([0-9-]*\)+\([0-9-]*\).*/\1/')
-    screen_y=$(qv_out "org_$page" rect | sed 's/^[0-9]*x[0-9]*+\([0-9-]*\)+\([0-9-]*\).*/\2/')
+    screen_x=$(qv_out "org_$page" rect x)
+    screen_y=$(qv_out "org_$page" rect y)
     client=$(qv_out "org_$page" child-rect)
     ox=$((screen_x - $(qv_field x "$client")))
     oy=$((screen_y - $(qv_field y "$client")))

@@ -49,34 +49,37 @@ wz_check welcome_1 welcome
 wz_shot welcome banner
 wz_banner_check welcome "$BANNER_RGB" 301
 # Escape on the Welcome page, whatever has the focus, and the close box answered No.
-wz_drive keys_1 key escape \; sleep 300 \; expect-text 2 "Welcome to the Wizard Test Setup program"
+wz_drive keys_1 key escape \; sleep 300 \; expect text 2 "Welcome to the Wizard Test Setup program" 0
 wz_no_msgbox after_escape_1
-wz_drive close_no_1 close \; expect-msgbox "Exit Setup" "$EXIT_TEXT" "Yes,No" warning \; expect-owner "$WZ_TITLE" \
+wz_drive close_no_1 close \; msgbox \; expect text . "Exit Setup" 0 \; expect text 0xffff "$EXIT_TEXT" 0 \
+    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \; expect owner . "$WZ_TITLE" 0 \
     \; answer No
 wz_check welcome_after_no welcome
 
-wz_drive to_licence click 16 \; expect-focus 20
+wz_drive to_licence click 16 \; expect focus . 20 0
 wz_check licence_1 licence
 wz_shot licence banner
 wz_banner_check licence "$BANNER_RGB" 301
 # Typed and deleted text is put back at once; Page Down only scrolls.
-wz_drive type_licence type 20 "typed over" \; expect-text 20 "$LICENCE" \
-    \; key delete \; key backspace \; key 0x22 \; sleep 300 \; expect-text 20 "$LICENCE"
+wz_drive type_licence type 20 "typed over" \; expect text 20 "$LICENCE" 0 \
+    \; key delete \; key backspace \; key 0x22 \; sleep 300 \; expect text 20 "$LICENCE" 0
 # No button has the focus here: Enter does nothing. Escape in a multi-line edit inside a
 # dialog is the edit control's own: it posts WM_CLOSE to the dialog (Windows does so since
 # 2.0, and Wine with it), so it asks "Exit Setup" like the close box.
-wz_drive keys_licence expect-focus 20 \; key enter \; sleep 300 \
-    \; expect-text 2 "License Agreement" \; expect-text 20 "$LICENCE"
+wz_drive keys_licence expect focus . 20 0 \; key enter \; sleep 300 \
+    \; expect text 2 "License Agreement" 0 \; expect text 20 "$LICENCE" 0
 wz_no_msgbox after_enter_licence
-wz_drive escape_licence key escape \; expect-msgbox "Exit Setup" "$EXIT_TEXT" "Yes,No" warning \; answer No
-wz_drive altf4_no key alt+f4 \; expect-msgbox "Exit Setup" "$EXIT_TEXT" "Yes,No" warning \; answer No
+wz_drive escape_licence key escape \; msgbox \; expect text . "Exit Setup" 0 \; expect text 0xffff "$EXIT_TEXT" 0 \
+    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \; answer No
+wz_drive altf4_no key alt+f4 \; msgbox \; expect text . "Exit Setup" 0 \; expect text 0xffff "$EXIT_TEXT" 0 \
+    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \; answer No
 wz_check licence_after_no licence
 
 wz_drive back_to_welcome click 17
 wz_check welcome_2 welcome
 # Enter with the focus on a button presses it (here Next, twice).
-wz_drive to_licence_2 setfocus 16 \; expect-focus 16 \; key enter \; wait-text 2 "License Agreement" \
-    \; expect-focus 20 \; setfocus 16 \; key enter \; wait-text 2 "Destination Location"
+wz_drive to_licence_2 setfocus 16 \; expect focus . 16 0 \; key enter \; expect text 2 "License Agreement" \
+    \; expect focus . 20 0 \; setfocus 16 \; key enter \; expect text 2 "Destination Location"
 wz_check destination_1 destination
 wz_shot destination banner
 wz_banner_check destination "$BANNER_RGB" 301
@@ -84,26 +87,28 @@ wz_banner_check destination "$BANNER_RGB" 301
 # The typed folder survives "Exit Setup" No; Escape and Enter with the focus in the path box
 # do nothing.
 WZ_PATH='C:\Other Place'
-wz_drive type_folder settext 21 "$WZ_PATH" \; setfocus 21 \; expect-focus 21 \; key escape \
-    \; key enter \; sleep 300 \; expect-text 2 "Destination Location" \; expect-text 21 "$WZ_PATH"
+wz_drive type_folder settext 21 "$WZ_PATH" \; setfocus 21 \; expect focus . 21 0 \; key escape \
+    \; key enter \; sleep 300 \; expect text 2 "Destination Location" 0 \; expect text 21 "$WZ_PATH" 0
 wz_no_msgbox after_keys_destination
-wz_drive cancel_no pclick 15 \; expect-msgbox "Exit Setup" "$EXIT_TEXT" "Yes,No" warning \; answer No
+wz_drive cancel_no pclick 15 \; msgbox \; expect text . "Exit Setup" 0 \; expect text 0xffff "$EXIT_TEXT" 0 \
+    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \; answer No
 wz_check destination_after_no destination
 
 # An invalid folder disables Next; Back re-enables it on the Licence page ("I Agree", focus
 # on the licence box) and the return to Destination checks the folder again.
-wz_drive invalid_folder settext 21 'Q:\nowhere' \; expect-enabled 16 0 \; click 17 \; expect-focus 20
+wz_drive invalid_folder settext 21 'Q:\nowhere' \; expect enabled 16 0 0 \; click 17 \; expect focus . 20 0
 wz_check licence_after_invalid licence
 wz_drive back_to_invalid click 16
 WZ_PATH='Q:\nowhere' WZ_NEXT=0 wz_check destination_invalid destination
-wz_drive valid_again settext 21 'C:\Other Place' \; expect-enabled 16 1 \; click 16
+wz_drive valid_again settext 21 'C:\Other Place' \; expect enabled 16 1 0 \; click 16
 wz_check ready_1 ready
 wz_shot ready banner
 wz_banner_check ready "$BANNER_RGB" 301
 wz_drive ready_back click 17
 wz_check destination_from_ready destination
-wz_drive ready_again click 16 \; pclick 15 \; expect-msgbox "Exit Setup" "$EXIT_TEXT" "Yes,No" warning \
-    \; answer No \; wait '#32770' "$WZ_TITLE" \; expect-text 2 "Start Installation" \; click 16
+wz_drive ready_again click 16 \; pclick 15 \; msgbox \; expect text . "Exit Setup" 0 \; expect text 0xffff "$EXIT_TEXT" 0 \
+    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \
+    \; answer No \; wait '#32770' "$WZ_TITLE" \; expect text 2 "Start Installation" 0 \; click 16
 wz_check finished_1 finished
 wz_shot finished banner
 wz_banner_check finished "$BANNER_RGB" 301
@@ -111,7 +116,8 @@ wz_banner_check finished "$BANNER_RGB" 301
 [ ! -e "$(qv_cpath 'C:\Wizard Test')" ] || qv_die "the default folder was created although another was typed"
 
 # Finish through the close box: no question, then the restart question of flag 1.
-wz_drive finish_1 close \; expect-msgbox "Installer Information" "$RESTART_TEXT" "Yes,No" warning \
+wz_drive finish_1 close \; msgbox \; expect text . "Installer Information" 0 \; expect text 0xffff "$RESTART_TEXT" 0 \
+    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \
     \; answer Yes \; exitcode-wait
 qv_expect_eq "exit code after the restart question" 0 "$(qv_field code "$(qv_out finish_1 exitcode-wait)")"
 qv_wait "$SETUP_PID"
@@ -120,8 +126,9 @@ qv_wait "$SETUP_PID"
 rm -rf "$(qv_cpath 'C:\Wizard Test')"
 qv_start setup_one_yes "$WZ_PKG/one/setup.exe"
 SETUP_PID=$QV_PID
-wz_drive yes_1 wait '#32770' "$WZ_TITLE" \; click 16 \; click 16 \; expect-text 2 "Destination Location" \
-    \; pclick 15 \; expect-msgbox "Exit Setup" "$EXIT_TEXT" "Yes,No" warning \; answer Yes \; exitcode-wait
+wz_drive yes_1 wait '#32770' "$WZ_TITLE" \; click 16 \; click 16 \; expect text 2 "Destination Location" 0 \
+    \; pclick 15 \; msgbox \; expect text . "Exit Setup" 0 \; expect text 0xffff "$EXIT_TEXT" 0 \
+    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \; answer Yes \; exitcode-wait
 qv_expect_eq "exit code after Exit Setup Yes" 0 "$(qv_field code "$(qv_out yes_1 exitcode-wait)")"
 wz_no_msgbox after_yes
 rc=0; qv_wait "$SETUP_PID" || rc=$?
@@ -167,12 +174,12 @@ wz_drive back_4 click 17
 wz_check welcome_4b welcome
 # Leaving Destination by Back with an invalid folder enables Next again on Welcome; the
 # return disables it again.
-wz_drive invalid_4 click 16 \; settext 21 'C:\a|b' \; expect-enabled 16 0 \; click 17 \; expect-enabled 16 1
+wz_drive invalid_4 click 16 \; settext 21 'C:\a|b' \; expect enabled 16 0 0 \; click 17 \; expect enabled 16 1 0
 wz_check welcome_4c welcome
 wz_drive again_4 click 16
 WZ_PATH='C:\a|b' WZ_NEXT=0 wz_check destination_4b destination
-wz_drive ready_4 settext 21 'C:\Bare Test' \; click 16 \; click 17 \; expect-text 2 "Destination Location" \
-    \; click 17 \; expect-text 2 "Welcome to the Bare Test Setup program" \; click 16 \; click 16
+wz_drive ready_4 settext 21 'C:\Bare Test' \; click 16 \; click 17 \; expect text 2 "Destination Location" 0 \
+    \; click 17 \; expect text 2 "Welcome to the Bare Test Setup program" 0 \; click 16 \; click 16
 wz_check ready_4 ready
 wz_drive install_4 click 16
 wz_check finished_4 finished

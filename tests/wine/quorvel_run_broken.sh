@@ -1,0 +1,33 @@
+#!/bin/bash
+# quorvel run on a broken package: the demo with one byte of its package changed, which
+# setup's check of the package finds. The run must fail with exit 1 and say why: setup's
+# message instead of the wizard.
+set -eu
+. "$(dirname "$0")/lib.sh"
+
+qv_tool_test
+STUB_SIZE=$(sed -n 's/^#define STUB_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/setup/startup/package.h")
+
+cp "$DEMO" "$T/broken.exe"
+at=$((STUB_SIZE + 100))
+byte=$(od -An -tu1 -j "$at" -N1 "$T/broken.exe" | tr -d ' ')
+printf "\\$(printf '%03o' $((byte ^ 0x01)))" | dd of="$T/broken.exe" bs=1 seek="$at" conv=notrunc status=none
+cmp -s "$DEMO" "$T/broken.exe" && qv_die "the byte did not change"
+
+for form in text json; do
+    rc=0
+    HOME=$T/home TMPDIR=$T/tmp "$QUORVEL" run "$T/broken.exe" $([ $form = json ] && echo --json) \
+        >"$T/$form.out" 2>"$T/$form.err" || rc=$?
+    qv_expect_eq "$form: exit code" 1 "$rc"
+    grep -qx 'quorvel run: FAILED: setup showed a message instead of the wizard: ERROR: Installer corrupted or incomplete. .*' \
+        "$T/$form.err" || { cat "$T/$form.err"; qv_die "$form: not the reason on stderr"; }
+    qv_log "ok: $form: $(tail -1 "$T/$form.err")"
+done
+qv_expect_eq "json: result" failed "$(jq -r .result "$T/json.out")"
+jq -r .reason "$T/json.out" | grep -q '^setup showed a message instead of the wizard: ERROR: Installer corrupted' ||
+    qv_die "json: no reason"
+qv_expect_eq "json: no page reached" 0 "$(jq '.pages | length' "$T/json.out")"
+grep -qx 'result: FAILED: setup showed a message instead of the wizard: .*' "$T/text.out" || qv_die "text: no result line"
+qv_expect_eq "files in HOME" "" "$(find "$T/home" -mindepth 1 | head -5)"
+qv_expect_eq "files left in TMPDIR" "" "$(find "$T/tmp" -mindepth 1 | head -5)"
+rm -rf "$T"

@@ -1,0 +1,368 @@
+#!/bin/bash
+# quorvel run SETUP.EXE: installs a setup program in a throwaway 32-bit Wine prefix, walks
+# its wizard with the default answers, reports what it installed, runs the registered
+# uninstall command, answers Yes, and reports what went and what stayed.
+#
+# The tool (tool/run.cc) starts it with the setup program's path and these settings:
+#   QV_RUN_TOOL      the quorvel program (to read the package's title)
+#   QV_RUN_WINDOWS   Wine's name of the Windows version to report (win98, win7, ...), or ""
+#   QV_RUN_DIR       a destination to type into the path box, or ""
+#   QV_RUN_SHOTS     a folder for one PNG per page, or ""
+#   QV_RUN_KEEP      1: keep the prefix and say where it is
+#   QV_RUN_UNINSTALL 0: stop after the installation
+#   QV_RUN_JSON      1: the report as JSON
+# Exit 0 when the installation finished and, unless skipped, the uninstallation removed all
+# of it; 1 with the reason otherwise.
+#
+# Nothing of the run touches the user's home: the prefix has its own HOME, Desktop,
+# Documents and TEMP inside, the menu builder is off, and the windows open on a private
+# Xvfb. Two runs at once each have their own prefix, server and display.
+set -eu
+
+QV_DRIVER_EXE=$(cd "$(dirname "$0")" && pwd)/driver.exe
+QV_LNKREAD_EXE=${QV_DRIVER_EXE%/*}/lnkread.exe
+# shellcheck source=harness.sh
+. "${QV_DRIVER_EXE%/*}/harness.sh"
+
+SETUP=$(realpath "$1")
+KEEP=${QV_RUN_KEEP:-0}
+JSON=${QV_RUN_JSON:-0}
+# How long a step may take before the run gives up: the first page (after a splash and
+# the package check), a page change, the installation, each message box of the uninstaller.
+FIRST_PAGE_S=60
+PAGE_S=300
+
+QV_WINE_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-run.XXXXXX")
+R=$QV_WINE_ROOT
+QV_LOG=$R/log
+QV_SHOTS=${QV_RUN_SHOTS:-$R/shots}
+mkdir -p "$QV_LOG" "$QV_SHOTS" "$R/report"
+: >"$R/report/pages"
+: >"$R/report/messages"
+REASON=""
+FOLDER=""
+uninstalled=0
+STAGE="start"
+
+# On a terminal, one line per step on stderr; always in the log.
+step() {
+    printf '%s\n' "$*" >>"$QV_LOG/progress"
+    if [ -t 2 ]; then printf 'quorvel run: %s\n' "$*" >&2; fi
+}
+
+# fail <reason>: ends the run with exit 1; the report says how far it came.
+fail() {
+    REASON=$*
+    exit 1
+}
+
+finish() {
+    local rc=$1
+    trap - EXIT
+    set +e
+    [ "$rc" != 0 ] && [ -z "$REASON" ] && REASON="the run stopped at the $STAGE step (see $QV_LOG)"
+    [ -n "${WINEPREFIX:-}" ] && qv_server_stop
+    qv_display_end
+    report "$rc"
+    if [ "$KEEP" = 1 ]; then
+        printf 'quorvel run: the prefix is kept in %s (WINEPREFIX=%s HOME=%s TMPDIR=%s wine ...)\n' \
+            "$R" "$R/pfx" "$R/home" "$R/tmp" >&2
+    else
+        rm -rf "$R"
+    fi
+    if [ "$rc" != 0 ]; then
+        printf 'quorvel run: FAILED: %s\n' "$REASON" >&2
+        exit 1
+    fi
+    exit 0
+}
+trap 'finish $?' EXIT
+
+# ---- the report -----------------------------------------------------------------------------
+
+# describe: snapshot lines as a reader wants them: C:\ paths, HKLM\Key, "HKLM\Key Name".
+describe() {
+    awk -F'\t' '{
+        if ($1 == "file" || $1 == "dir") { p = $2; gsub("/", "\\", p); print "C:\\" p ($1 == "dir" ? "\\" : "") }
+        else if ($1 == "key") print $2 "\\" $3
+        else if ($1 == "value") print $2 "\\" $3 " " ($4 == "@" ? "(default)" : $4)
+    }' "$@"
+}
+
+text_report() {
+    local rc=$1 f
+    printf 'setup: %s\n' "$SETUP"
+    [ -s "$R/report/pages" ] && printf 'pages: %s\n' "$(tr '\n' ' ' <"$R/report/pages" | sed 's/ $//')"
+    [ -n "$FOLDER" ] && printf 'installed into: %s\n' "$FOLDER"
+    if [ -f "$R/report/files" ]; then
+        printf 'files (%d):\n' "$(wc -l <"$R/report/files")"
+        awk -F'\t' '{ printf "  %s  %d bytes\n", $1, $2 }' "$R/report/files"
+        printf 'shortcuts (%d):\n' "$(wc -l <"$R/report/shortcuts")"
+        awk -F'\t' '{ printf "  %s -> %s\n", $1, $2 }' "$R/report/shortcuts"
+        printf 'registry values (%d):\n' "$(wc -l <"$R/report/values")"
+        awk -F'\t' '{ printf "  %s\\%s  %s = %s (%s)\n", $1, $2, ($3 == "@" ? "(default)" : $3), $5, $4 }' "$R/report/values"
+        # keys that came with no value of their own
+        awk -F'\t' 'NR == FNR { v[$1 "\t" $2] = 1; next } !(($1 "\t" $2) in v) { printf "  %s\\%s  (key)\n", $1, $2 }' \
+            "$R/report/values" "$R/report/keys"
+        if [ -s "$R/report/uninstall" ]; then
+            printf 'uninstall key: HKLM\\%s\n' "$(head -1 "$R/report/uninstall" | cut -f2)"
+            awk -F'\t' '{ printf "  %s = %s\n", $3, $5 }' "$R/report/uninstall"
+        else
+            printf 'uninstall key: none\n'
+        fi
+    fi
+    if [ -s "$R/report/messages" ]; then
+        printf 'messages:\n'
+        sed 's/^/  /' "$R/report/messages"
+    fi
+    if [ "$uninstalled" = 1 ]; then
+        printf 'uninstalled: %d of %d removed\n' "$(wc -l <"$R/report/removed")" "$(wc -l <"$R/report/added")"
+        describe "$R/report/removed" | sed 's/^/  removed: /'
+        describe "$R/report/stayed" | sed 's/^/  stayed: /'
+        describe "$R/report/later" | sed 's/^/  left by the uninstaller until the next restart: /'
+    fi
+    if [ "$rc" = 0 ]; then printf 'result: ok\n'; else printf 'result: FAILED: %s\n' "$REASON"; fi
+}
+
+# lines <file>: a JSON array of the file's lines ([] when it does not exist).
+lines() { if [ -e "$1" ]; then jq -R . "$1" | jq -s .; else echo '[]'; fi; }
+tsv() {  # tsv <file> <jq filter on the fields array>
+    if [ -f "$1" ]; then jq -R "split(\"\\t\") | $2" "$1" | jq -s .; else echo '[]'; fi
+}
+
+json_report() {
+    local rc=$1 removed='null'
+    if [ "$uninstalled" = 1 ]; then
+        removed=$(jq -n --argjson r "$(describe "$R/report/removed" | lines /dev/stdin)" \
+            --argjson s "$(describe "$R/report/stayed" | lines /dev/stdin)" \
+            --argjson l "$(describe "$R/report/later" | lines /dev/stdin)" '{removed: $r, stayed: $s, left_for_restart: $l}')
+    fi
+    jq -n --arg setup "$SETUP" --arg result "$([ "$rc" = 0 ] && echo ok || echo failed)" --arg reason "$REASON" \
+        --arg windows "${QV_RUN_WINDOWS:-}" --arg folder "$FOLDER" --arg kept "$([ "$KEEP" = 1 ] && echo "$R")" \
+        --argjson pages "$(lines "$R/report/pages")" --argjson messages "$(lines "$R/report/messages")" \
+        --argjson files "$(tsv "$R/report/files" '{path: .[0], size: (.[1] | tonumber)}')" \
+        --argjson folders "$(lines "$R/report/folders")" \
+        --argjson shortcuts "$(tsv "$R/report/shortcuts" '{path: .[0], target: .[1]}')" \
+        --argjson values "$(tsv "$R/report/values" '{root: .[0], key: .[1], name: .[2], type: .[3], data: .[4]}')" \
+        --argjson keys "$(tsv "$R/report/keys" '{root: .[0], key: .[1]}')" \
+        --argjson uninstall_key "$(tsv "$R/report/uninstall" '{key: .[1], name: .[2], data: .[4]}')" \
+        --argjson uninstall "$removed" '{
+            setup: $setup, result: $result, reason: (if $reason == "" then null else $reason end),
+            windows: (if $windows == "" then null else $windows end),
+            pages: $pages, messages: $messages, folder: (if $folder == "" then null else $folder end),
+            files: $files, folders: $folders, shortcuts: $shortcuts,
+            registry: {keys: $keys, values: $values},
+            uninstall_key: (if ($uninstall_key | length) == 0 then null
+                            else {root: "HKLM", key: $uninstall_key[0].key,
+                                  values: ($uninstall_key | map({(.name): .data}) | add)} end),
+            uninstall: $uninstall,
+            prefix: (if $kept == "" then null else $kept end)}'
+}
+
+report() {
+    if [ "$JSON" = 1 ]; then json_report "$1"; else text_report "$1"; fi
+}
+
+# ---- the prefix and its display -------------------------------------------------------------
+
+step "making a fresh 32-bit prefix in $R"
+STAGE="prefix"
+export HOME=$R/home TMPDIR=$R/tmp
+# Wine and the libraries below it keep per-user files under these: inside the run too.
+export XDG_CONFIG_HOME=$R/home/.config XDG_DATA_HOME=$R/home/.local/share XDG_CACHE_HOME=$R/home/.cache
+qv_prefix_build "$R/pfx" "$R/home" "$R/tmp" "$QV_LOG/prefix.log" ||
+    fail "Wine could not make a prefix: $(tail -n 3 "$QV_LOG/prefix.log" | tr '\n' ' ')"
+export WINEPREFIX=$R/pfx
+# A private X server, also when DISPLAY is set: the run must not open windows on the
+# user's desktop.
+unset DISPLAY
+qv_display "$R"
+qv_server_start
+if [ -n "${QV_RUN_WINDOWS:-}" ]; then
+    step "Windows version: $QV_RUN_WINDOWS"
+    wine winecfg -v "$QV_RUN_WINDOWS" </dev/null >>"$QV_LOG/winecfg.out" 2>&1 9>&- ||
+        fail "winecfg -v $QV_RUN_WINDOWS failed (see $QV_LOG/winecfg.out)"
+fi
+qv_snapshot "$R/before.txt"
+
+# ---- the installation -----------------------------------------------------------------------
+
+# The wizard's caption is the package's title; message boxes of the installation take it
+# too, so a window is a page only if it is no message box and has the page title control.
+TITLE=$("$QV_RUN_TOOL" inspect --json "$SETUP" 2>/dev/null | jq -r '.title // empty' 2>/dev/null) || TITLE=""
+[ -n "$TITLE" ] || TITLE='*'
+
+n=0
+# drive <steps...>: one driver run; 0 when every step passed.
+drive() {
+    n=$((n + 1))
+    wine "$QV_DRIVER_EXE" "$@" </dev/null >"$QV_LOG/driver$n.out" 2>"$QV_LOG/driver$n.err" 9>&-
+}
+last() { cat "$QV_LOG/driver$n.out"; }
+
+# The message box on the screen (the last driver run found it) as "caption: text".
+box_line() {
+    last | jq -r 'select(.cmd == "msgbox") | "\(.caption): \(.text | gsub("\r\n"; " "))"' | head -1
+}
+# Answers the current message box with the button that changes nothing, as far as it has one.
+answer_safely() {
+    local buttons b
+    buttons=$(last | jq -r 'select(.cmd == "msgbox") | .buttons' | head -1)
+    for b in No Cancel OK; do
+        case ",$buttons," in *",$b,"*) drive msgbox 0 \; answer "$b" >/dev/null || true; return ;; esac
+    done
+}
+
+page_name() {
+    case $1 in
+        'Welcome to the '*) echo welcome ;;
+        'License Agreement') echo licence ;;
+        'Destination Location') echo destination ;;
+        'Start Installation') echo ready ;;
+        'Completing setup wizard') echo finished ;;
+        *) echo "" ;;
+    esac
+}
+
+# act <page>: the default answer of a page; the installation runs behind Install.
+act() {
+    local page=$1
+    if [ -n "${QV_RUN_SHOTS:-}" ] && drive wait '#32770' "$TITLE" 0 \; rect; then
+        qv_shot "$(printf '%02d' "$(wc -l <"$R/report/pages")")-$page" "$(jq -r 'select(.cmd == "rect") | .rect' "$QV_LOG/driver$n.out")" >/dev/null ||
+            fail "could not take the screenshot of the $page page"
+    fi
+    printf '%s\n' "$page" >>"$R/report/pages"
+    case $page in
+        welcome | licence) drive wait '#32770' "$TITLE" 0 \; click 16 ;;
+        destination)
+            if [ -n "${QV_RUN_DIR:-}" ]; then
+                drive wait '#32770' "$TITLE" 0 \; settext 21 "$QV_RUN_DIR" || fail "could not type the folder"
+            fi
+            drive wait '#32770' "$TITLE" 0 \; expect enabled 16 1 2000 ||
+                fail "setup does not accept the folder '$(folder_text)': Next stays disabled"
+            FOLDER=$(folder_text)
+            drive wait '#32770' "$TITLE" 0 \; click 16 ;;
+        ready) drive wait '#32770' "$TITLE" 0 \; pclick 16 ;;
+        finished) drive wait '#32770' "$TITLE" 0 \; pclick 15 ;;
+    esac || fail "could not press the button of the $page page: $(qv_failure "driver$n")"
+}
+folder_text() {
+    drive wait '#32770' "$TITLE" 0 \; list >/dev/null &&
+        last | jq -r 'select(.cmd == "list") | [.children[] | select(.id == 21)][0].text'
+}
+
+step "starting $SETUP"
+STAGE="wizard"
+qv_start setup "$SETUP"
+SETUP_PID=$QV_PID
+seen=""        # pages already answered
+since=$(date +%s)
+limit=$FIRST_PAGE_S
+while kill -0 "$SETUP_PID" 2>/dev/null; do
+    if drive msgbox 0; then
+        line=$(box_line)
+        printf '%s\n' "$line" >>"$R/report/messages"
+        case "$seen:$(last | jq -r 'select(.cmd == "msgbox") | .caption' | head -1)" in
+            *finished*:"Installer Information")
+                step "restart question: No"
+                drive msgbox 0 \; answer No >/dev/null || fail "could not answer the restart question"
+                continue ;;
+        esac
+        answer_safely
+        if [ -z "$seen" ]; then fail "setup showed a message instead of the wizard: $line"; fi
+        fail "setup showed a message after the ${seen##* } page: $line"
+    fi
+    if drive wait '#32770' "$TITLE" 0 \; list; then
+        title=$(last | jq -r 'select(.cmd == "list") | [.children[] | select(.id == 2)][0].text // empty')
+        page=$(page_name "$title")
+        if [ -n "$page" ] && ! last | jq -e 'select(.cmd == "list") | any(.children[]; .id == 21)' >/dev/null; then
+            page=""
+        fi
+        if [ -n "$page" ] && [[ " $seen " != *" $page "* ]]; then
+            step "page: $title"
+            act "$page"
+            seen="$seen $page"
+            since=$(date +%s)
+            limit=$PAGE_S
+            continue
+        fi
+    fi
+    if (($(date +%s) - since > limit)); then
+        qv_shot stuck >/dev/null 2>&1 || true
+        if [ -z "$seen" ]; then fail "no wizard page came within $limit s"; fi
+        fail "the wizard stayed after the ${seen##* } page for $limit s"
+    fi
+    sleep 0.2
+done
+rc=0
+qv_wait "$SETUP_PID" 10 || rc=$?
+[[ " $seen " == *" finished "* ]] || fail "setup ended (exit code $rc) before the Finished page${seen:+, after the ${seen##* } page}"
+[ "$rc" = 0 ] || fail "setup ended with exit code $rc"
+step "installed into $FOLDER"
+
+# ---- what it installed ----------------------------------------------------------------------
+
+STAGE="report"
+qv_snapshot "$R/installed.txt"
+LC_ALL=C comm -13 "$R/before.txt" "$R/installed.txt" >"$R/report/added"
+# Windows paths of the drive_c lines: C:\ and backslashes.
+winpath() { sed 's|/|\\|g; s|^|C:\\|'; }
+awk -F'\t' '$1 == "file" { print $2 "\t" $3 }' "$R/report/added" | awk -F'\t' '{ gsub("/", "\\", $1); print "C:\\" $1 "\t" $2 }' >"$R/report/files"
+awk -F'\t' '$1 == "dir" { print $2 }' "$R/report/added" | winpath >"$R/report/folders"
+awk -F'\t' '$1 == "value" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 }' "$R/report/added" >"$R/report/values"
+awk -F'\t' '$1 == "key" { print $2 "\t" $3 }' "$R/report/added" >"$R/report/keys"
+: >"$R/report/shortcuts"
+mapfile -t links < <(awk -F'\t' 'tolower($1) ~ /\.lnk$/ { print $1 }' "$R/report/files")
+if ((${#links[@]})); then
+    qv_run lnkread "$QV_LNKREAD_EXE" "${links[@]}" || fail "could not read the shortcuts: $(cat "$QV_LOG/lnkread.out")"
+    awk '$1 == "link" { sub(/^link /, ""); l = $0 } $1 == "path" { sub(/^path ?/, ""); print l "\t" $0 }' \
+        "$QV_LOG/lnkread.out" >"$R/report/shortcuts"
+fi
+UNINSTALL_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\'
+awk -F'\t' -v k="$UNINSTALL_KEY" '$1 == "HKLM" && index($2, k) == 1' "$R/report/values" >"$R/report/uninstall"
+UNINSTALL_CMD=$(awk -F'\t' '$3 == "UninstallString" { print $5; exit }' "$R/report/uninstall")
+
+# ---- the uninstallation ---------------------------------------------------------------------
+
+if [ "${QV_RUN_UNINSTALL:-1}" = 1 ]; then
+    STAGE="uninstall"
+    [ -n "$UNINSTALL_CMD" ] || fail "the installation registered no UninstallString under HKLM\\$UNINSTALL_KEY"
+    cmd=${UNINSTALL_CMD#\"}
+    cmd=${cmd%\"}
+    step "uninstalling: $UNINSTALL_CMD"
+    qv_start uninstall "$cmd"
+    UN_PID=$QV_PID
+    drive msgbox $((PAGE_S * 1000)) || fail "the uninstaller showed no question: $(qv_failure "driver$n")"
+    line=$(box_line)
+    printf '%s\n' "$line" >>"$R/report/messages"
+    case $(last | jq -r 'select(.cmd == "msgbox") | .buttons' | head -1) in
+        Yes,No) drive msgbox 0 \; answer Yes >/dev/null || fail "could not answer the uninstaller's question" ;;
+        *) answer_safely; fail "the uninstaller showed a message instead of its question: $line" ;;
+    esac
+    drive msgbox $((PAGE_S * 1000)) || fail "the uninstaller did not say it was done: $(qv_failure "driver$n")"
+    line=$(box_line)
+    printf '%s\n' "$line" >>"$R/report/messages"
+    case $line in
+        'Uninstall Complete: '*) drive msgbox 0 \; answer OK \; exitcode-wait . $((PAGE_S * 1000)) >/dev/null ||
+            fail "the uninstaller did not end after its last message" ;;
+        *) answer_safely; fail "the uninstaller showed: $line" ;;
+    esac
+    code=$(jq -r 'select(.cmd == "exitcode-wait") | .code' "$QV_LOG/driver$n.out")
+    [ "$code" = 0 ] || fail "the uninstaller ended with exit code $code"
+    rc=0
+    qv_wait "$UN_PID" 60 || rc=$?
+    [ "$rc" = 0 ] || fail "the uninstall command ended with exit code $rc"
+    qv_snapshot "$R/after.txt"
+    # What the installation added and is gone again, what of it stayed, and what the
+    # uninstallation added: its temporary copy, deleted at the next restart. (Key lines alone
+    # say nothing: the registry files name a key without values only while it has no
+    # subkeys, so an emptied parent key shows up anew.)
+    LC_ALL=C comm -23 "$R/report/added" "$R/after.txt" >"$R/report/removed"
+    LC_ALL=C comm -12 "$R/report/added" "$R/after.txt" >"$R/report/stayed"
+    LC_ALL=C comm -13 "$R/before.txt" "$R/after.txt" | grep -v '^key'$'\t' >"$R/report/later" || true
+    uninstalled=1
+    stayed=$(wc -l <"$R/report/stayed")
+    [ "$stayed" = 0 ] || fail "$stayed of $(wc -l <"$R/report/added") things the installation added stayed after the uninstallation"
+fi
+STAGE="done"
+exit 0
