@@ -19,6 +19,7 @@ ExternalProject_Add(windows_programs
   CMAKE_GENERATOR Ninja
   CMAKE_ARGS --toolchain ${CMAKE_SOURCE_DIR}/cmake/i686-w64-mingw32.cmake
              -DCMAKE_BUILD_TYPE=Release
+             -DQV_STUB_PACK=${CMAKE_BINARY_DIR}/qv_stub_pack  # packs setup's data (tool/stub_pack.h)
   BUILD_ALWAYS ON            # the sub-build tracks its own dependencies
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${QV_SETUP_EXE} ${QV_UNINSTALL_EXE} ${QV_RUN_WIN_EXES}
@@ -56,4 +57,6 @@ foreach(dir tests/unit tests/tools tool/lz tool bench tests/wine)
     add_subdirectory(${dir})
   endif()
 endforeach()
+# setup's build runs the data packer, a host program of this tree (tool/CMakeLists.txt).
+add_dependencies(windows_programs qv_stub_pack)
 include(${CMAKE_SOURCE_DIR}/cmake/install.cmake)

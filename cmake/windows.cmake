@@ -38,7 +38,6 @@ set(QV_WIN_CXXFLAGS
 set(QV_WIN_LDFLAGS
   -nostdlib                          # no CRT start-up, no msvcrt, no libgcc, no libstdc++
   -Oz -flto                          # the link-time optimisation runs here, with the same goal
-  -Wl,-e,_entry@0                    # our own entry point: void __stdcall entry(void)
   -Wl,--subsystem,windows:4.0        # GUI program; subsystem 4.0 so that Windows 95 loads it
   -Wl,--major-os-version,4 -Wl,--minor-os-version,0  # OS version 4.0 likewise, for 95 and NT 4
   -Wl,--disable-dynamicbase          # fixed image base: no .reloc section to carry
@@ -80,19 +79,36 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/setup/startup/unpack.cpp
                             ${CMAKE_SOURCE_DIR}/setup/startup/crc32.cpp PROPERTIES
   COMPILE_OPTIONS "-Os;-ftree-loop-optimize")
 
+# The data packer that finishes setup (tool/stub_pack), a host program of the native build.
+if(NOT QV_STUB_PACK)
+  message(FATAL_ERROR "QV_STUB_PACK (the host program tool/stub_pack) is not set: configure the "
+                      "top-level project, which builds it and then this tree")
+endif()
+
+# ENTRY: the entry point, a void __stdcall function of our own (no C runtime start-up).
+# PACK: the program's data section is packed behind its resources and decoded at start-up.
 function(qv_windows_program target size)
-  cmake_parse_arguments(P "" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(P "PACK" "ENTRY" "SOURCES" ${ARGN})
   add_executable(${target} WIN32 ${P_SOURCES})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${QV_WIN_CXXFLAGS}>)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   # The link map (build/win/NAME.map) shows where every byte of the program comes from:
   # which function, text or import lands in which section, at what address and size.
-  target_link_options(${target} PRIVATE ${QV_WIN_LDFLAGS} -Wl,-Map,${CMAKE_BINARY_DIR}/${target}.map)
-  # (LINK_DEPENDS: a change of the linker script links again; ninja does not see it otherwise.)
+  target_link_options(${target} PRIVATE ${QV_WIN_LDFLAGS} -Wl,-e,_${P_ENTRY}@0
+                      -Wl,-Map,${CMAKE_BINARY_DIR}/${target}.map)
+  # (LINK_DEPENDS: a change of the linker script, or of the packer, links again; ninja
+  # does not see them otherwise.)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-                        LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/tiny.ld)
-  # The file must be exactly `size` bytes: report its sections, then fill the linked
-  # program up to it, or fail with the number of bytes it is over.
+                        LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/tiny.ld;${QV_STUB_PACK}")
+  if(P_PACK)
+    # The data section packed; the file as linked is kept beside it, as NAME.linked.exe.
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${CMAKE_BINARY_DIR}/${target}.linked.exe
+      COMMAND ${QV_STUB_PACK} ${CMAKE_BINARY_DIR}/${target}.linked.exe $<TARGET_FILE:${target}>
+      VERBATIM)
+  endif()
+  # The file must be exactly `size` bytes: report its sections, then fill the program up
+  # to it, or fail with the number of bytes it is over.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}> -DSIZE=${size} -DNAME=${target}
             -DOBJDUMP=${CMAKE_OBJDUMP} -P ${CMAKE_SOURCE_DIR}/cmake/fit.cmake
@@ -106,11 +122,11 @@ file(GLOB QV_SETUP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/setup/wizard/*.cpp
   ${CMAKE_SOURCE_DIR}/setup/install/*.cpp)
 
-qv_windows_program(Uninstall ${QV_UNINSTALLER_SIZE}
+qv_windows_program(Uninstall ${QV_UNINSTALLER_SIZE} ENTRY entry
   SOURCES ${QV_UNINSTALL_SOURCES} ${QV_COMMON_SOURCES} ${CMAKE_SOURCE_DIR}/uninstall/uninstall.rc
           ${CMAKE_SOURCE_DIR}/uninstall/imports.S)
 
-qv_windows_program(setup ${QV_STUB_SIZE}
+qv_windows_program(setup ${QV_STUB_SIZE} ENTRY start PACK
   SOURCES ${QV_SETUP_SOURCES} ${QV_COMMON_SOURCES} ${CMAKE_SOURCE_DIR}/setup/resources/setup.rc
           ${CMAKE_SOURCE_DIR}/setup/resources/imports.S)
 # setup carries the finished Uninstall.exe as its resource "FILE" 1.

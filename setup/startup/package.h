@@ -36,11 +36,12 @@
 #define QUORVEL_PACKAGE_H
 
 /* Byte size of setup.exe as shipped; the package starts here. A multiple of 512 (the
- * file alignment). The build fills the linked stub up to this size and fails if the stub
- * has grown past it. Where the bytes go: 8704 for the embedded Uninstall.exe and 2.6 KB
- * for the other resources (icon, wizard template, manifest), 11 KB of code and texts,
- * 2.5 KB of import tables, 1 KB of headers; lower it whenever the program shrinks. */
-#define STUB_SIZE 25088
+ * file alignment). The build fills the finished stub up to this size and fails if the
+ * stub has grown past it. Where the bytes go: 8704 for the embedded Uninstall.exe and
+ * 2.6 KB for the other resources (icon, wizard template, manifest), 8.3 KB of code,
+ * 1.6 KB of import tables, 1.6 KB for the texts and tables packed (4.7 KB decoded at
+ * start-up), 512 of headers; lower it whenever the program shrinks. */
+#define STUB_SIZE 24064
 
 /* Byte size of Uninstall.exe; the uninstall log starts at this offset of the installed
  * copy, and setup copies exactly this many bytes of its embedded uninstaller. */

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,6 +127,52 @@ TEST(Programs, ImportOnlySystemDlls)
         for (const std::string &d : dlls)
             EXPECT_TRUE(allowed.count(d)) << path << " imports " << d;
         EXPECT_TRUE(dlls.count("comctl32.dll")) << path << ": the manifest's common controls need it";
+    }
+}
+
+// Three sections, so that the headers take 512 bytes; setup's data section is packed and
+// takes no bytes in the file (tool/stub_pack), the uninstaller's is as linked.
+TEST(Programs, ThreeSectionsBehindHalfAKilobyteOfHeaders)
+{
+    for (const char *path : { QV_SETUP_EXE, QV_UNINSTALL_EXE }) {
+        Pe pe(path);
+        EXPECT_EQ(u32(pe.file, pe.opt + 60), 512u) << path << ": SizeOfHeaders";
+        ASSERT_EQ(pe.sections.size(), 3u) << path;
+        const char *names[] = { ".text", ".data", ".rsrc" };
+        for (unsigned i = 0; i < 3; i++)
+            EXPECT_EQ(pe.sections[i].name, names[i]) << path;
+        bool is_setup = path == std::string(QV_SETUP_EXE);
+        EXPECT_EQ(pe.sections[1].rawsize == 0, is_setup) << path << ": .data in the file";
+    }
+}
+
+// No lookup tables (the loaders read the names from the address tables), every DLL's
+// table ends in a zero of its own, and each function is imported once.
+TEST(Programs, ImportTablesWithoutLookupTables)
+{
+    const std::map<std::string, std::string> anchors = { { "ExitProcess", "kernel32.dll" },
+                                                         { "MessageBoxA", "user32.dll" },
+                                                         { "RegCloseKey", "advapi32.dll" },
+                                                         { "InitCommonControls", "comctl32.dll" } };
+    for (const char *path : { QV_SETUP_EXE, QV_UNINSTALL_EXE }) {
+        Pe pe(path);
+        std::map<std::string, std::string> dll_of;
+        for (size_t d = pe.offset(pe.directory(1)); u32(pe.file, d + 12); d += 20) {
+            EXPECT_EQ(u32(pe.file, d), 0u) << path << ": a lookup table";
+            std::string dll((const char *)&pe.file[pe.offset(u32(pe.file, d + 12))]);
+            for (char &c : dll)
+                c = (char)tolower((unsigned char)c);
+            unsigned count = 0;
+            for (size_t t = pe.offset(u32(pe.file, d + 16)); u32(pe.file, t); t += 4, count++) {
+                ASSERT_EQ(u32(pe.file, t) & 0x80000000u, 0u) << path << ": imported by ordinal";
+                std::string name((const char *)&pe.file[pe.offset(u32(pe.file, t)) + 2]);
+                EXPECT_FALSE(name.empty()) << path << " " << dll;
+                EXPECT_TRUE(dll_of.emplace(name, dll).second) << path << ": " << name << " imported twice";
+            }
+            EXPECT_GT(count, 0u) << path << ": nothing imported from " << dll;
+        }
+        for (const auto &[name, dll] : anchors)
+            EXPECT_EQ(dll_of[name], dll) << path << ": " << name;
     }
 }
 
