@@ -61,6 +61,84 @@ bool walk_folder(const fs::path &dir, const std::vector<std::string> &prefix, Fo
     return true;
 }
 
+// The files that the pattern `source` matches below `base`; a matched folder gives every
+// file in it. The leading parts without a wildcard are the base that matches are placed by.
+bool find_matches(const fs::path &base, const std::string &label, const std::string &source,
+                  const std::vector<std::string> &to_parts, Found *found, std::string *why)
+{
+    fs::path fixed, rest;
+    bool wild = false;
+    for (const fs::path &part : fs::path(source)) {
+        if (wild || has_wildcard(part.string())) {
+            wild = true;
+            rest /= part;
+        } else {
+            fixed /= part;
+        }
+    }
+    fs::path base_dir = base / fixed;
+    if (base_dir.empty())
+        base_dir = ".";
+    std::string full = glob_escape(base_dir.string()) + "/" + rest.string();
+    glob_t g{};
+    int r = glob(full.c_str(), GLOB_ERR, nullptr, &g);
+    std::vector<std::string> matches(g.gl_pathv, g.gl_pathv + g.gl_pathc);
+    globfree(&g);
+    if (r == GLOB_NOMATCH || matches.empty()) {
+        *why = "\"" + source + "\" matches no file; check the pattern (it is relative to the folder of " + label + ")";
+        return false;
+    }
+    if (r != 0) {
+        *why = "\"" + source + "\" cannot be searched (a folder on the way cannot be read)";
+        return false;
+    }
+    for (const std::string &m : matches) {
+        fs::path mp(m);
+        std::vector<std::string> parts = to_parts;
+        for (const fs::path &part : mp.lexically_relative(base_dir))
+            parts.push_back(part.string());
+        if (fs::is_directory(mp)) {
+            if (!walk_folder(mp, parts, found, why))
+                return false;
+        } else if (fs::is_regular_file(mp)) {
+            found->emplace_back(parts, mp);
+        } else {
+            *why = m + " is neither a file nor a folder (a broken link or a device); remove it";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file `source` below `base`, or every file in the folder `source`.
+bool find_source(const fs::path &base, const std::string &label, const std::string &source,
+                 const std::vector<std::string> &to_parts, Found *found, std::string *why)
+{
+    fs::path path = base / source;
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) {
+        *why = path.string() + " does not exist; check the path (it is relative to the folder of " + label + ")";
+        return false;
+    }
+    if (fs::is_directory(st)) {
+        if (!walk_folder(path, to_parts, found, why))
+            return false;
+        if (found->empty()) {
+            *why = path.string() + " holds no file; add files or remove the entry";
+            return false;
+        }
+    } else if (fs::is_regular_file(st)) {
+        std::vector<std::string> parts = to_parts;
+        parts.push_back(path.filename().string());
+        found->emplace_back(parts, path);
+    } else {
+        *why = path.string() + " is neither a file nor a folder; give a file or a folder";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void FileList::read(const toml::table &root)
@@ -107,79 +185,11 @@ void FileList::read_entry(const toml::table &t, const std::string &prefix)
         toml_.error(sn, key, "is empty; give a file, a folder or a pattern");
         return;
     }
-    if (has_wildcard(source)) {
-        // The leading parts without a wildcard are the base that matches are placed by.
-        fs::path pattern(source);
-        fs::path fixed, rest;
-        bool wild = false;
-        for (const fs::path &part : pattern) {
-            if (wild || has_wildcard(part.string())) {
-                wild = true;
-                rest /= part;
-            } else {
-                fixed /= part;
-            }
-        }
-        fs::path base_dir = base_ / fixed;
-        if (base_dir.empty())
-            base_dir = ".";
-        std::string full = glob_escape(base_dir.string()) + "/" + rest.string();
-        glob_t g{};
-        int r = glob(full.c_str(), GLOB_ERR, nullptr, &g);
-        std::vector<std::string> matches(g.gl_pathv, g.gl_pathv + g.gl_pathc);
-        globfree(&g);
-        if (r == GLOB_NOMATCH || matches.empty()) {
-            toml_.error(sn, key, "\"" + source + "\" matches no file; check the pattern (it is relative to the folder of " +
-                               toml_.label() + ")");
-            return;
-        }
-        if (r != 0) {
-            toml_.error(sn, key, "\"" + source + "\" cannot be searched (a folder on the way cannot be read)");
-            return;
-        }
-        for (const std::string &m : matches) {
-            fs::path mp(m);
-            std::vector<std::string> parts = to_parts;
-            for (const fs::path &part : mp.lexically_relative(base_dir))
-                parts.push_back(part.string());
-            if (fs::is_directory(mp)) {
-                if (!walk_folder(mp, parts, &found, &why)) {
-                    toml_.error(sn, key, why);
-                    return;
-                }
-            } else if (fs::is_regular_file(mp)) {
-                found.emplace_back(parts, mp);
-            } else {
-                toml_.error(sn, key, m + " is neither a file nor a folder (a broken link or a device); remove it");
-                return;
-            }
-        }
-    } else {
-        fs::path path = base_ / source;
-        std::error_code ec;
-        fs::file_status st = fs::status(path, ec);
-        if (!fs::exists(st)) {
-            toml_.error(sn, key, path.string() + " does not exist; check the path (it is relative to the folder of " +
-                               toml_.label() + ")");
-            return;
-        }
-        if (fs::is_directory(st)) {
-            if (!walk_folder(path, to_parts, &found, &why)) {
-                toml_.error(sn, key, why);
-                return;
-            }
-            if (found.empty()) {
-                toml_.error(sn, key, path.string() + " holds no file; add files or remove the entry");
-                return;
-            }
-        } else if (fs::is_regular_file(st)) {
-            std::vector<std::string> parts = to_parts;
-            parts.push_back(path.filename().string());
-            found.emplace_back(parts, path);
-        } else {
-            toml_.error(sn, key, path.string() + " is neither a file nor a folder; give a file or a folder");
-            return;
-        }
+    bool ok = has_wildcard(source) ? find_matches(base_, toml_.label(), source, to_parts, &found, &why)
+                                   : find_source(base_, toml_.label(), source, to_parts, &found, &why);
+    if (!ok) {
+        toml_.error(sn, key, why);
+        return;
     }
     std::sort(found.begin(), found.end());
     for (const auto &f : found)
