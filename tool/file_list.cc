@@ -145,8 +145,9 @@ void FileList::read(const toml::table &root)
 {
     const toml::node *n = root.get("files");
     if (!n || (n->is_array() && n->as_array()->empty())) {
-        toml_.diag().error(toml_.label() + ": [[files]]: missing; add at least one [[files]] table with a source (setup's install "
-                          "script always starts with a file)");
+        toml_.diag().error(toml_.label() +
+                           ": [[files]]: missing; add at least one [[files]] table with a source (setup's install "
+                           "script always starts with a file)");
         return;
     }
     if (!n->is_array_of_tables()) {
@@ -165,15 +166,18 @@ void FileList::read_entry(const toml::table &t, const std::string &prefix)
     const toml::node *sn = nullptr, *tn = nullptr;
     if (!toml_.get_string(t, prefix, "source", &source, &sn)) {
         if (!sn)
-            toml_.error(&t, prefix + "source", "missing; give a file, a folder or a pattern, such as source = \"bin/*.exe\"");
+            toml_.error(&t, prefix + "source",
+                        "missing; give a file, a folder or a pattern, such as source = \"bin/*.exe\"");
         return;
     }
     toml_.get_string(t, prefix, "to", &to, &tn);
     std::vector<std::string> to_parts;
     std::string why;
     if (!split_relative_path(to, true, &to_parts, &why)) {
-        toml_.error(tn, prefix + "to", "\"" + to + "\" " + why + "; give a folder relative to the install directory, "
-                                 "such as \"bin\", or leave it out");
+        toml_.error(tn, prefix + "to",
+                    "\"" + to + "\" " + why +
+                        "; give a folder relative to the install directory, "
+                        "such as \"bin\", or leave it out");
         return;
     }
     std::string to_bytes;
@@ -197,13 +201,14 @@ void FileList::read_entry(const toml::table &t, const std::string &prefix)
 }
 
 void FileList::add(const toml::node *n, const std::string &key, const fs::path &source,
-                      const std::vector<std::string> &parts)
+                   const std::vector<std::string> &parts)
 {
     std::string why;
     for (std::size_t i = 0; i < parts.size(); i++)
         if (!check_name_part(parts[i], &why)) {
-            toml_.error(n, key, source.string() + ": its installed path \"" + join_backslash(parts) + "\" " + why +
-                              "; rename the file or folder");
+            toml_.error(n, key,
+                        source.string() + ": its installed path \"" + join_backslash(parts) + "\" " + why +
+                            "; rename the file or folder");
             return;
         }
     PackagedFile f;
@@ -220,35 +225,42 @@ void FileList::add(const toml::node *n, const std::string &key, const fs::path &
     }
     std::string folded = fold_case(f.path);
     if (folded == fold_case("Uninstall.exe")) {
-        toml_.error(n, key, source.string() + " would be installed as \"Uninstall.exe\", the name of the uninstaller "
-                                        "that setup writes there; install it into a sub-folder or rename it");
+        toml_.error(n, key,
+                    source.string() +
+                        " would be installed as \"Uninstall.exe\", the name of the uninstaller "
+                        "that setup writes there; install it into a sub-folder or rename it");
         return;
     }
     // A folder of that name would keep setup from writing the uninstaller.
     if (parts.size() > 1 && fold_case(parts[0]) == fold_case("Uninstall.exe")) {
-        toml_.error(n, key, source.string() + " would be installed as \"" + f.path_utf8 + "\", inside a folder named \"" +
-                          parts[0] + "\", the name of the uninstaller that setup writes there; give it another "
-                                     "destination");
+        toml_.error(n, key,
+                    source.string() + " would be installed as \"" + f.path_utf8 + "\", inside a folder named \"" +
+                        parts[0] +
+                        "\", the name of the uninstaller that setup writes there; give it another "
+                        "destination");
         return;
     }
     auto dup = index_.find(folded);
     if (dup != index_.end()) {
-        toml_.error(n, key, source.string() + " would be installed as \"" + f.path_utf8 + "\", like " +
-                          files_[dup->second].source.string() + "; give one of them another destination");
+        toml_.error(n, key,
+                    source.string() + " would be installed as \"" + f.path_utf8 + "\", like " +
+                        files_[dup->second].source.string() + "; give one of them another destination");
         return;
     }
     if (folders_.count(folded)) {
-        toml_.error(n, key, source.string() + " would be installed as \"" + f.path_utf8 +
-                          "\", which other files use as a folder; give it another destination");
+        toml_.error(n, key,
+                    source.string() + " would be installed as \"" + f.path_utf8 +
+                        "\", which other files use as a folder; give it another destination");
         return;
     }
     for (std::size_t cut = folded.find('\\'); cut != std::string::npos; cut = folded.find('\\', cut + 1)) {
         std::string folder = folded.substr(0, cut);
         auto clash = index_.find(folder);
         if (clash != index_.end()) {
-            toml_.error(n, key, source.string() + " would be installed as \"" + f.path_utf8 + "\", inside \"" +
-                              f.path_utf8.substr(0, cut) + "\", which is the file " +
-                              files_[clash->second].source.string() + "; give one of them another destination");
+            toml_.error(n, key,
+                        source.string() + " would be installed as \"" + f.path_utf8 + "\", inside \"" +
+                            f.path_utf8.substr(0, cut) + "\", which is the file " +
+                            files_[clash->second].source.string() + "; give one of them another destination");
             return;
         }
         folders_.insert(folder);
@@ -262,14 +274,18 @@ bool FileList::find_installed(const toml::node *n, const std::string &key, const
     std::vector<std::string> parts;
     std::string why;
     if (!split_relative_path(path, false, &parts, &why)) {
-        toml_.error(n, key, "\"" + path + "\" " + why + "; give the installed path of a packaged file, such as \"bin/tool.exe\"");
+        toml_.error(
+            n, key,
+            "\"" + path + "\" " + why + "; give the installed path of a packaged file, such as \"bin/tool.exe\"");
         return false;
     }
     std::optional<std::string> bytes = to_code_page(join_backslash(parts), text_.code_page());
     auto it = bytes ? index_.find(fold_case(*bytes)) : index_.end();
     if (it == index_.end()) {
         std::string example = files_.empty() ? std::string() : ", such as \"" + files_.front().path_utf8 + "\"";
-        toml_.error(n, key, "\"" + path + "\" names no packaged file; give the installed path of one of the [[files]]" + example);
+        toml_.error(
+            n, key,
+            "\"" + path + "\" names no packaged file; give the installed path of one of the [[files]]" + example);
         return false;
     }
     *out = files_[it->second].path;  // the file record's own spelling

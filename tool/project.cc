@@ -85,15 +85,17 @@ void Loader::read_product(const toml::table &root)
     }
     if (name.empty()) {
         toml_.error(n, "product.name", "is empty; give the product's name");
-    } else if (text_.convert(n, "product.name", name, &p_.product) && text_.no_control(n, "product.name", name, false)) {
+    } else if (text_.convert(n, "product.name", name, &p_.product) &&
+               text_.no_control(n, "product.name", name, false)) {
         if (p_.product.size() > PRODUCT_NAME_MAX)
             toml_.error(n, "product.name",
-                  "is " + std::to_string(p_.product.size()) + " bytes long in code page " +
-                      std::to_string(text_.code_page()) + "; setup takes at most " + std::to_string(PRODUCT_NAME_MAX) +
-                      ": shorten it");
+                        "is " + std::to_string(p_.product.size()) + " bytes long in code page " +
+                            std::to_string(text_.code_page()) + "; setup takes at most " +
+                            std::to_string(PRODUCT_NAME_MAX) + ": shorten it");
         else if (name.find('\\') != std::string::npos)
-            toml_.error(n, "product.name", "holds a backslash, which would add a level to the product's registry key; "
-                                     "remove it");
+            toml_.error(n, "product.name",
+                        "holds a backslash, which would add a level to the product's registry key; "
+                        "remove it");
     }
     std::string title = name + " Setup";
     const toml::node *tn = nullptr;
@@ -113,7 +115,8 @@ void Loader::read_texts(const toml::table &root)
         const char *inline_key;
         const char *file_key;
         std::string *out;
-    } pairs[] = {{"welcome", "welcome_file", &p_.welcome}, {nullptr, "licence_file", &p_.licence},
+    } pairs[] = {{"welcome", "welcome_file", &p_.welcome},
+                 {nullptr, "licence_file", &p_.licence},
                  {"finish", "finish_file", &p_.finish}};
     for (const Pair &pair : pairs) {
         std::string text, file;
@@ -122,16 +125,18 @@ void Loader::read_texts(const toml::table &root)
         bool has_file = toml_.get_string(*t, "texts.", pair.file_key, &file, &fn);
         std::string file_key = std::string("texts.") + pair.file_key;
         if (has_text && has_file) {
-            toml_.error(fn, "texts", std::string(pair.inline_key) + " and " + pair.file_key + " both give the text; keep one");
+            toml_.error(fn, "texts",
+                        std::string(pair.inline_key) + " and " + pair.file_key + " both give the text; keep one");
             continue;
         }
         if (has_text) {
             text_.convert(tn, std::string("texts.") + pair.inline_key, crlf_lines(text), pair.out);
         } else if (has_file) {
             if (text_.read_file(fn, file_key, file, pair.out) && pair.out->empty() && !pair.inline_key)
-                toml_.error(fn, file_key, (base_ / file).string() +
-                                        " is empty, which would leave out the Licence page; remove the key "
-                                        "or write the licence");
+                toml_.error(fn, file_key,
+                            (base_ / file).string() +
+                                " is empty, which would leave out the Licence page; remove the key "
+                                "or write the licence");
         }
     }
 }
@@ -150,8 +155,9 @@ void Loader::read_install(const toml::table &root)
     const toml::node *n = nullptr;
     if (!toml_.get_string(*t, "install.", "folder", &folder, &n)) {
         if (!n)
-            toml_.error(t, "install.folder", "missing; give the default install directory, such as folder = "
-                                             "\"{ProgramFiles}\\\\Acme\"");
+            toml_.error(t, "install.folder",
+                        "missing; give the default install directory, such as folder = "
+                        "\"{ProgramFiles}\\\\Acme\"");
         return;
     }
     const std::string key = "install.folder";
@@ -166,8 +172,8 @@ void Loader::read_install(const toml::table &root)
         return;
     p_.folder_spec = std::string(1, (char)spec.code) + spec.head + bytes;
     // A literal path is used as it is; a token's folder counts as its stand-in length.
-    p_.install_dir_bound = spec.code == FOLDER_LITERAL ? spec.head.size() + bytes.size()
-                                                       : kTokenFolderAllowance + 1 + bytes.size();
+    p_.install_dir_bound =
+        spec.code == FOLDER_LITERAL ? spec.head.size() + bytes.size() : kTokenFolderAllowance + 1 + bytes.size();
 }
 
 void Loader::read_requirements(const toml::table &root)
@@ -185,23 +191,27 @@ void Loader::read_requirements(const toml::table &root)
             p_.all_systems = 0;
             const toml::array &a = *n->as_array();
             if (a.empty())
-                toml_.error(n, "requirements.systems", "is empty, so setup would run nowhere; write \"all\" or name "
-                                                 "systems from " + join_names(names));
+                toml_.error(n, "requirements.systems",
+                            "is empty, so setup would run nowhere; write \"all\" or name "
+                            "systems from " +
+                                join_names(names));
             for (const toml::node &e : a) {
                 std::string s = e.is_string() ? std::string(e.as_string()->get()) : std::string();
                 const CodedName *found = systems_table.find(s);
                 if (!found) {
                     std::string near = closest(s, names);
-                    toml_.error(&e, "requirements.systems",
-                          (e.is_string() ? "\"" + s + "\" is no system name" : std::string("holds a non-string")) +
-                              (near.empty() ? "; use " + join_names(names) : "; did you mean \"" + near + "\"?"));
+                    toml_.error(
+                        &e, "requirements.systems",
+                        (e.is_string() ? "\"" + s + "\" is no system name" : std::string("holds a non-string")) +
+                            (near.empty() ? "; use " + join_names(names) : "; did you mean \"" + near + "\"?"));
                     continue;
                 }
                 p_.system_flags[found->code] = 1;
             }
         } else {
-            toml_.error(n, "requirements.systems", "must be \"all\" or an array of system names, such as [\"xp\", "
-                                             "\"vista\"]");
+            toml_.error(n, "requirements.systems",
+                        "must be \"all\" or an array of system names, such as [\"xp\", "
+                        "\"vista\"]");
         }
     }
     if (const toml::node *n = t->get("dotnet")) {
@@ -242,7 +252,7 @@ void Loader::read_bitmap(const toml::table &root, const char *name, BitmapFile *
         std::int64_t seconds = 2;
         if (toml_.get_int(*t, prefix, "seconds", &seconds) && (seconds < 1 || seconds > 256))
             toml_.error(t->get("seconds"), prefix + "seconds",
-                  std::to_string(seconds) + " is outside 1 to 256; give the seconds the splash is shown");
+                        std::to_string(seconds) + " is outside 1 to 256; give the seconds the splash is shown");
         else
             bmp->setting = (std::uint8_t)(seconds - 1);
     } else {
@@ -252,21 +262,25 @@ void Loader::read_bitmap(const toml::table &root, const char *name, BitmapFile *
         if (const CodedName *found = banner_alignments().find(align))
             bmp->setting = (std::uint8_t)found->code;
         else
-            toml_.error(an, prefix + "align", "\"" + align + "\" is no alignment; use " +
-                                                  join_names(banner_alignments().names("\"")));
+            toml_.error(an, prefix + "align",
+                        "\"" + align + "\" is no alignment; use " + join_names(banner_alignments().names("\"")));
     }
     std::string file;
     const toml::node *fn = nullptr;
     if (!toml_.get_string(*t, prefix, "file", &file, &fn)) {
         if (!fn)
-            toml_.error(t, prefix + "file", "missing; give the BMP file, such as file = \"" + std::string(name) + ".bmp\"");
+            toml_.error(t, prefix + "file",
+                        "missing; give the BMP file, such as file = \"" + std::string(name) + ".bmp\"");
         return;
     }
     fs::path path = base_ / file;
     std::ifstream in(path, std::ios::binary);
     if (!in || fs::is_directory(path)) {
-        toml_.error(fn, prefix + "file", path.string() + " does not exist or cannot be read; check the path (it is "
-                                                   "relative to the folder of " + toml_.label() + ")");
+        toml_.error(fn, prefix + "file",
+                    path.string() +
+                        " does not exist or cannot be read; check the path (it is "
+                        "relative to the folder of " +
+                        toml_.label() + ")");
         return;
     }
     bmp->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -276,8 +290,10 @@ void Loader::read_bitmap(const toml::table &root, const char *name, BitmapFile *
         return;
     }
     if (!bitmap_read(bmp->bytes.data(), (unsigned)bmp->bytes.size(), &view)) {
-        toml_.error(fn, prefix + "file", path.string() + ": its headers cannot be read or its colour table or pixel "
-                                                   "data lie outside the file; save it again as an uncompressed BMP");
+        toml_.error(fn, prefix + "file",
+                    path.string() +
+                        ": its headers cannot be read or its colour table or pixel "
+                        "data lie outside the file; save it again as an uncompressed BMP");
         return;
     }
     bmp->present = true;
@@ -287,8 +303,9 @@ void Loader::read_bitmap(const toml::table &root, const char *name, BitmapFile *
     unsigned info_size = package_read_u32(info);
     bmp->bits_per_pixel = info_size == 12 ? (unsigned)(info[10] | info[11] << 8) : (unsigned)(info[14] | info[15] << 8);
     if (!splash && (view.width > BANNER_AREA_WIDTH || view.height > 60))
-        toml_.diag().warn(toml_.at(fn, prefix + "file") + ": " + path.string() + " is " + std::to_string(view.width) + " x " +
-                std::to_string(view.height) + " pixels; the banner area shows at most 492 x 60 of it");
+        toml_.diag().warn(toml_.at(fn, prefix + "file") + ": " + path.string() + " is " + std::to_string(view.width) +
+                          " x " + std::to_string(view.height) +
+                          " pixels; the banner area shows at most 492 x 60 of it");
 }
 
 void Loader::read_shortcuts(const toml::table &root)
@@ -307,9 +324,11 @@ void Loader::read_shortcuts(const toml::table &root)
         } else if (parts.size() > 1) {
             // setup makes the group folder in the Programs folder with one call, so a
             // missing parent would lose the folder and every shortcut meant for it.
-            toml_.error(gn, "shortcuts.group", "\"" + group + "\" has more than one folder level; setup creates only the "
-                                         "group folder itself, not its parents: give one folder name, such as "
-                                         "\"Acme Tool\"");
+            toml_.error(gn, "shortcuts.group",
+                        "\"" + group +
+                            "\" has more than one folder level; setup creates only the "
+                            "group folder itself, not its parents: give one folder name, such as "
+                            "\"Acme Tool\"");
         } else {
             ShortcutEntry s;
             s.code = SHORTCUT_GROUP;
@@ -350,8 +369,9 @@ Project load_project(const fs::path &file, Diag &diag)
     toml::table root;
     if (!toml.parse(file, &root))
         return p;
-    toml.check_keys(root, "", {"code_page", "product", "texts", "install", "requirements", "splash", "banner",
-                               "files", "shortcuts", "registry"});
+    toml.check_keys(root, "",
+                    {"code_page", "product", "texts", "install", "requirements", "splash", "banner", "files",
+                     "shortcuts", "registry"});
     std::int64_t cp = 1252;
     if (toml.get_int(root, "", "code_page", &cp) && !code_page_supported((int)cp))
         toml.error(root.get("code_page"), "code_page",

@@ -22,8 +22,9 @@ void read_add_remove_fields(TomlAccess &toml, ProjectText &text, const toml::tab
             continue;
         std::string key = std::string("product.") + keys[i];
         if (!out->enabled) {
-            toml.error(vn, key, "is written only into the Add/Remove Programs entry, which add_remove_programs = "
-                                "false turns off; remove one of the two");
+            toml.error(vn, key,
+                       "is written only into the Add/Remove Programs entry, which add_remove_programs = "
+                       "false turns off; remove one of the two");
             continue;
         }
         if (v.empty()) {
@@ -69,8 +70,10 @@ bool read_entry(TomlAccess &toml, ProjectText &text, const toml::table &t, std::
             toml.error(&t, prefix + "key", "missing; give the key below the root, such as key = \"Software\\\\Acme\"");
         ok = false;
     } else if (key.empty() || key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string::npos) {
-        toml.error(kn, prefix + "key", "\"" + key + "\" is empty or has a leading, trailing or double backslash; "
-                                               "write it like \"Software\\\\Acme\\\\Tool\"");
+        toml.error(kn, prefix + "key",
+                   "\"" + key +
+                       "\" is empty or has a leading, trailing or double backslash; "
+                       "write it like \"Software\\\\Acme\\\\Tool\"");
         ok = false;
     } else if (!text.convert(kn, prefix + "key", key, &r->subkey) || !text.no_control(kn, prefix + "key", key, false)) {
         ok = false;
@@ -81,13 +84,15 @@ bool read_entry(TomlAccess &toml, ProjectText &text, const toml::table &t, std::
     std::int64_t dword = 0;
     bool has_dword = toml.get_int(t, prefix, "dword", &dword);
     if (has_string && has_dword) {
-        toml.error(t.get("dword"), "registry[" + std::to_string(i) + "]", "string and dword both give the data; keep one");
+        toml.error(t.get("dword"), "registry[" + std::to_string(i) + "]",
+                   "string and dword both give the data; keep one");
         return false;
     }
     if (!has_string && !has_dword) {
         if (has_name) {
-            toml.error(nn, prefix + "name", "belongs to no value: give string or dword, or remove name for an entry "
-                                       "that only creates the key");
+            toml.error(nn, prefix + "name",
+                       "belongs to no value: give string or dword, or remove name for an entry "
+                       "that only creates the key");
             return false;
         }
         r->type = REG_TYPE_STRING;
