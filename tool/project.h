@@ -1,5 +1,11 @@
 // The project: everything a package says, read from a TOML project file and checked.
 // Every string that goes into the package is already converted to the code page.
+//
+// Where the reading lives: toml_access (typed values, the file:line: key of messages),
+// project_text (the code page), coded (the names of coded fields), install_folder (the
+// install.folder grammar), file_list ([[files]] and their globbing), registry ([[registry]]
+// and the Add/Remove Programs values); project.cc reads the remaining tables in the order
+// their records take. limits checks the result against setup's buffers, image lays it out.
 #ifndef QUORVEL_TOOL_PROJECT_H
 #define QUORVEL_TOOL_PROJECT_H
 
