@@ -142,9 +142,10 @@ void add_remove_programs(const AddRemoveFields &fields, TomlAccess &toml, FileLi
 {
     if (!fields.enabled || p->product.empty())
         return;
+    const std::uint32_t hklm = find_root_key("HKLM")->value;  // where setup registers the uninstaller
     auto add = [&](const char *name, std::uint8_t type, const std::string &data, std::uint32_t dword) {
         RegistryEntry r;
-        r.root = 0x80000002u;  // HKLM
+        r.root = hklm;
         r.type = type;
         r.subkey = UNINSTALL_KEY_PREFIX + p->product;
         r.name_kind = REG_NAME_NAMED;
