@@ -1,9 +1,7 @@
 #include "tool/project.h"
 
-#include <fstream>
-
-#include "setup/startup/header.h"
 #include "setup/startup/package.h"
+#include "tool/bitmap_file.h"
 #include "tool/coded.h"
 #include "tool/file_list.h"
 #include "tool/install_folder.h"
@@ -44,7 +42,6 @@ private:
     void read_texts(const toml::table &root);
     void read_install(const toml::table &root);
     void read_requirements(const toml::table &root);
-    void read_bitmap(const toml::table &root, const char *name, BitmapFile *bmp);
     void read_shortcuts(const toml::table &root);
 
     Project &p_;
@@ -61,8 +58,8 @@ void Loader::run(const toml::table &root)
     read_texts(root);
     read_install(root);
     read_requirements(root);
-    read_bitmap(root, "splash", &p_.splash);
-    read_bitmap(root, "banner", &p_.banner);
+    read_bitmap(toml_, base_, root, "splash", &p_.splash);
+    read_bitmap(toml_, base_, root, "banner", &p_.banner);
     files_.read(root);
     read_shortcuts(root);
     read_registry(toml_, text_, root, &p_.registry);
@@ -237,74 +234,6 @@ void Loader::read_requirements(const toml::table &root)
     bool admin = false;
     toml_.get_bool(*t, "requirements.", "admin", &admin);
     p_.admin = admin ? 1 : 0;
-}
-
-void Loader::read_bitmap(const toml::table &root, const char *name, BitmapFile *bmp)
-{
-    const toml::table *t = toml_.table(root, name, false);
-    if (!t)
-        return;
-    bool splash = std::string(name) == "splash";
-    std::string prefix = std::string(name) + ".";
-    toml_.check_keys(*t, prefix, {"file", splash ? "seconds" : "align"});
-    if (splash) {
-        std::int64_t seconds = 2;
-        if (toml_.get_int(*t, prefix, "seconds", &seconds) && (seconds < 1 || seconds > 256))
-            toml_.error(t->get("seconds"), prefix + "seconds",
-                        std::to_string(seconds) + " is outside 1 to 256; give the seconds the splash is shown");
-        else
-            bmp->setting = (std::uint8_t)(seconds - 1);
-    } else {
-        std::string align = "left";
-        const toml::node *an = nullptr;
-        toml_.get_string(*t, prefix, "align", &align, &an);
-        if (const CodedName *found = banner_alignments().find(align))
-            bmp->setting = (std::uint8_t)found->code;
-        else
-            toml_.error(an, prefix + "align",
-                        "\"" + align + "\" is no alignment; use " + join_names(banner_alignments().names("\"")));
-    }
-    std::string file;
-    const toml::node *fn = nullptr;
-    if (!toml_.get_string(*t, prefix, "file", &file, &fn)) {
-        if (!fn)
-            toml_.error(t, prefix + "file",
-                        "missing; give the BMP file, such as file = \"" + std::string(name) + ".bmp\"");
-        return;
-    }
-    fs::path path = base_ / file;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path)) {
-        toml_.error(fn, prefix + "file",
-                    path.string() +
-                        " does not exist or cannot be read; check the path (it is "
-                        "relative to the folder of " +
-                        toml_.label() + ")");
-        return;
-    }
-    bmp->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    BitmapView view;
-    if (bmp->bytes.size() > 0xFFFFFFFFu || bmp->bytes.size() < 2 || bmp->bytes[0] != 'B' || bmp->bytes[1] != 'M') {
-        toml_.error(fn, prefix + "file", path.string() + " is not a BMP file; save the picture as BMP");
-        return;
-    }
-    if (!bitmap_read(bmp->bytes.data(), (unsigned)bmp->bytes.size(), &view)) {
-        toml_.error(fn, prefix + "file",
-                    path.string() +
-                        ": its headers cannot be read or its colour table or pixel "
-                        "data lie outside the file; save it again as an uncompressed BMP");
-        return;
-    }
-    bmp->present = true;
-    bmp->width = view.width;
-    bmp->height = view.height;
-    const unsigned char *info = view.info;
-    unsigned info_size = package_read_u32(info);
-    bmp->bits_per_pixel = info_size == 12 ? (unsigned)(info[10] | info[11] << 8) : (unsigned)(info[14] | info[15] << 8);
-    if (!splash && (view.width > BANNER_AREA_WIDTH || view.height > 60))
-        toml_.diag().warn(toml_.at(fn, prefix + "file") + ": " + path.string() + " is " + std::to_string(view.width) +
-                          " x " + std::to_string(view.height) +
-                          " pixels; the banner area shows at most 492 x 60 of it");
 }
 
 void Loader::read_shortcuts(const toml::table &root)
