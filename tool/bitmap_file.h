@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "tool/project.h"
+#include "tool/project_data.h"
 #include "tool/toml_access.h"
 
 namespace quorvel {

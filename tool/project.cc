@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace quorvel {
 
-std::uint64_t Project::files_size() const
-{
-    std::uint64_t n = 0;
-    for (const PackagedFile &f : files)
-        n += f.size;
-    return n;
-}
-
 namespace {
 
 // Reads the tables of a parsed project file, in the order that their records take in the
