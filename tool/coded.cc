@@ -7,9 +7,16 @@ namespace {
 
 // In the order of the flag bytes, newest first, as a project's authors think of them.
 const CodedName kSystems[] = {
-    {"server2008", SYS_SERVER6}, {"vista", SYS_DESKTOP6}, {"server2003", SYS_NT52}, {"xp", SYS_XP},
-    {"2000", SYS_2000},          {"nt4", SYS_NT4},        {"nt351", SYS_NT351},     {"me", SYS_ME},
-    {"98", SYS_98},              {"95", SYS_95},
+    {"server2008", SYS_SERVER6},
+    {"vista", SYS_DESKTOP6},
+    {"server2003", SYS_NT52},
+    {"xp", SYS_XP},
+    {"2000", SYS_2000},
+    {"nt4", SYS_NT4},
+    {"nt351", SYS_NT351},
+    {"me", SYS_ME},
+    {"98", SYS_98},
+    {"95", SYS_95},
 };
 static_assert(sizeof kSystems / sizeof kSystems[0] == SYS_FLAG_COUNT, "one name per system flag");
 
@@ -18,18 +25,23 @@ const CodedName kDotnet[] = {
 };
 
 const CodedName kFolderTokens[] = {
-    {"{ProgramFiles}", FOLDER_PROGRAM_FILES}, {"{CommonFiles}", FOLDER_COMMON_FILES},
-    {"{Windows}", FOLDER_WINDOWS},           {"{System}", FOLDER_SYSTEM},
-    {"{Desktop}", FOLDER_DESKTOP},           {"{Documents}", FOLDER_DOCUMENTS},
+    {"{ProgramFiles}", FOLDER_PROGRAM_FILES},
+    {"{CommonFiles}", FOLDER_COMMON_FILES},
+    {"{Windows}", FOLDER_WINDOWS},
+    {"{System}", FOLDER_SYSTEM},
+    {"{Desktop}", FOLDER_DESKTOP},
+    {"{Documents}", FOLDER_DOCUMENTS},
 };
 
 const CodedName kShortcutKinds[] = {
-    {"group", SHORTCUT_GROUP},         {"programs", SHORTCUT_PROGRAMS}, {"startmenu", SHORTCUT_STARTMENU},
-    {"startup", SHORTCUT_STARTUP},     {"desktop", SHORTCUT_DESKTOP},   {"quicklaunch", SHORTCUT_QUICKLAUNCH},
+    {"group", SHORTCUT_GROUP},     {"programs", SHORTCUT_PROGRAMS}, {"startmenu", SHORTCUT_STARTMENU},
+    {"startup", SHORTCUT_STARTUP}, {"desktop", SHORTCUT_DESKTOP},   {"quicklaunch", SHORTCUT_QUICKLAUNCH},
 };
 
 const CodedName kBannerAlignments[] = {
-    {"left", BANNER_ALIGN_LEFT}, {"center", BANNER_ALIGN_CENTER}, {"right", BANNER_ALIGN_RIGHT},
+    {"left", BANNER_ALIGN_LEFT},
+    {"center", BANNER_ALIGN_CENTER},
+    {"right", BANNER_ALIGN_RIGHT},
 };
 
 // In the order of their values, ROOT_KEY_FIRST to ROOT_KEY_LAST.

@@ -40,6 +40,7 @@ std::vector<Case> cases()
 }
 
 TEST(Coded, EveryMessageWordForWord) { test::expect_messages(cases()); }
+
 TEST(Coded, EachTableNamesEveryCodeOnceAndBothWays)
 {
     struct Field {

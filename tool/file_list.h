@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/project.h"
+#include "tool/project_data.h"
 #include "tool/project_text.h"
 #include "tool/toml_access.h"
 

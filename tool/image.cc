@@ -2,7 +2,6 @@
 
 #include <fstream>
 
-#include "setup/install/script.h"
 #include "setup/startup/package.h"
 
 namespace quorvel {

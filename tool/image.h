@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tool/diag.h"
-#include "tool/project.h"
+#include "tool/project_data.h"
 
 namespace quorvel {
 

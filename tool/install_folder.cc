@@ -11,8 +11,9 @@
 namespace quorvel {
 namespace {
 
-const char kExample[] = "; write a token and a folder, such as \"{ProgramFiles}\\\\Acme\", or a full path such as "
-                        "\"C:\\\\Acme\"";
+const char kExample[] =
+    "; write a token and a folder, such as \"{ProgramFiles}\\\\Acme\", or a full path such as "
+    "\"C:\\\\Acme\"";
 
 bool parse_token_folder(const std::string &folder, InstallFolder *out, std::string *why)
 {

@@ -30,6 +30,7 @@ std::vector<Case> load_cases()
 }
 
 TEST(InstallFolder, EveryMessageWordForWord) { test::expect_messages(load_cases()); }
+
 TEST(InstallFolder, GrammarTable)
 {
     const char ex[] = "; write a token and a folder, such as \"{ProgramFiles}\\\\Acme\", or a full path such as "

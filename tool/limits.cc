@@ -22,7 +22,7 @@ constexpr std::size_t kUninstallCommandExtra = 1 + 14 + 1;
 std::uint64_t string_size(const std::string &s) { return s.size() + 1; }
 
 // The shortcut's file name by setup's own rule; empty when the name alone would not fit
-// setup's path buffer (only for a target whose installed path is refused already).
+// setup's path buffer, which a source file's name (255 bytes at most here) never reaches.
 std::string link_name(const std::string &target)
 {
     char link[PATH_BUFFER] = "";

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "tool/diag.h"
-#include "tool/project.h"
+#include "tool/project_data.h"
 
 namespace quorvel {
 

@@ -1,10 +1,7 @@
 #include "tool/project.h"
 
-#include <fstream>
-
-#include "setup/install/script.h"
-#include "setup/startup/header.h"
 #include "setup/startup/package.h"
+#include "tool/bitmap_file.h"
 #include "tool/coded.h"
 #include "tool/file_list.h"
 #include "tool/files.h"
@@ -19,14 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace quorvel {
-
-std::uint64_t Project::files_size() const
-{
-    std::uint64_t n = 0;
-    for (const PackagedFile &f : files)
-        n += f.size;
-    return n;
-}
 
 namespace {
 
@@ -50,7 +39,6 @@ private:
     void read_texts(const toml::table &root);
     void read_install(const toml::table &root);
     void read_requirements(const toml::table &root);
-    void read_bitmap(const toml::table &root, const char *name, BitmapFile *bmp);
     void read_setup_icon(const toml::table &product);
     void read_shortcuts(const toml::table &root);
 
@@ -68,8 +56,8 @@ void Loader::run(const toml::table &root)
     read_texts(root);
     read_install(root);
     read_requirements(root);
-    read_bitmap(root, "splash", &p_.splash);
-    read_bitmap(root, "banner", &p_.banner);
+    read_bitmap(toml_, base_, root, "splash", &p_.splash, &p_.inputs);
+    read_bitmap(toml_, base_, root, "banner", &p_.banner, &p_.inputs);
     files_.read(root);
     read_shortcuts(root);
     read_registry(toml_, text_, root, &p_.registry);
@@ -92,15 +80,17 @@ void Loader::read_product(const toml::table &root)
     }
     if (name.empty()) {
         toml_.error(n, "product.name", "is empty; give the product's name");
-    } else if (text_.convert(n, "product.name", name, &p_.product) && text_.no_control(n, "product.name", name, false)) {
+    } else if (text_.convert(n, "product.name", name, &p_.product) &&
+               text_.no_control(n, "product.name", name, false)) {
         if (p_.product.size() > PRODUCT_NAME_MAX)
             toml_.error(n, "product.name",
-                  "is " + std::to_string(p_.product.size()) + " bytes long in code page " +
-                      std::to_string(text_.code_page()) + "; setup takes at most " + std::to_string(PRODUCT_NAME_MAX) +
-                      ": shorten it");
+                        "is " + std::to_string(p_.product.size()) + " bytes long in code page " +
+                            std::to_string(text_.code_page()) + "; setup takes at most " +
+                            std::to_string(PRODUCT_NAME_MAX) + ": shorten it");
         else if (name.find('\\') != std::string::npos)
-            toml_.error(n, "product.name", "holds a backslash, which would add a level to the product's registry key; "
-                                     "remove it");
+            toml_.error(n, "product.name",
+                        "holds a backslash, which would add a level to the product's registry key; "
+                        "remove it");
     }
     std::string title = name + " Setup";
     const toml::node *tn = nullptr;
@@ -144,7 +134,8 @@ void Loader::read_texts(const toml::table &root)
         const char *inline_key;
         const char *file_key;
         std::string *out;
-    } pairs[] = {{"welcome", "welcome_file", &p_.welcome}, {nullptr, "licence_file", &p_.licence},
+    } pairs[] = {{"welcome", "welcome_file", &p_.welcome},
+                 {nullptr, "licence_file", &p_.licence},
                  {"finish", "finish_file", &p_.finish}};
     for (const Pair &pair : pairs) {
         std::string text, file;
@@ -153,7 +144,8 @@ void Loader::read_texts(const toml::table &root)
         bool has_file = toml_.get_string(*t, "texts.", pair.file_key, &file, &fn);
         std::string file_key = std::string("texts.") + pair.file_key;
         if (has_text && has_file) {
-            toml_.error(fn, "texts", std::string(pair.inline_key) + " and " + pair.file_key + " both give the text; keep one");
+            toml_.error(fn, "texts",
+                        std::string(pair.inline_key) + " and " + pair.file_key + " both give the text; keep one");
             continue;
         }
         if (has_text) {
@@ -161,9 +153,10 @@ void Loader::read_texts(const toml::table &root)
         } else if (has_file) {
             p_.inputs.push_back({base_ / file, toml_.at(fn, file_key)});
             if (text_.read_file(fn, file_key, file, pair.out) && pair.out->empty() && !pair.inline_key)
-                toml_.error(fn, file_key, (base_ / file).string() +
-                                        " is empty, which would leave out the Licence page; remove the key "
-                                        "or write the licence");
+                toml_.error(fn, file_key,
+                            (base_ / file).string() +
+                                " is empty, which would leave out the Licence page; remove the key "
+                                "or write the licence");
         }
     }
 }
@@ -182,8 +175,9 @@ void Loader::read_install(const toml::table &root)
     const toml::node *n = nullptr;
     if (!toml_.get_string(*t, "install.", "folder", &folder, &n)) {
         if (!n)
-            toml_.error(t, "install.folder", "missing; give the default install directory, such as folder = "
-                                             "\"{ProgramFiles}\\\\Acme\"");
+            toml_.error(t, "install.folder",
+                        "missing; give the default install directory, such as folder = "
+                        "\"{ProgramFiles}\\\\Acme\"");
         return;
     }
     const std::string key = "install.folder";
@@ -198,8 +192,8 @@ void Loader::read_install(const toml::table &root)
         return;
     p_.folder_spec = std::string(1, (char)spec.code) + spec.head + bytes;
     // A literal path is used as it is; a token's folder counts as its stand-in length.
-    p_.install_dir_bound = spec.code == FOLDER_LITERAL ? spec.head.size() + bytes.size()
-                                                       : kTokenFolderAllowance + 1 + bytes.size();
+    p_.install_dir_bound =
+        spec.code == FOLDER_LITERAL ? spec.head.size() + bytes.size() : kTokenFolderAllowance + 1 + bytes.size();
 }
 
 void Loader::read_requirements(const toml::table &root)
@@ -217,23 +211,27 @@ void Loader::read_requirements(const toml::table &root)
             p_.all_systems = 0;
             const toml::array &a = *n->as_array();
             if (a.empty())
-                toml_.error(n, "requirements.systems", "is empty, so setup would run nowhere; write \"all\" or name "
-                                                 "systems from " + join_names(names));
+                toml_.error(n, "requirements.systems",
+                            "is empty, so setup would run nowhere; write \"all\" or name "
+                            "systems from " +
+                                join_names(names));
             for (const toml::node &e : a) {
                 std::string s = e.is_string() ? std::string(e.as_string()->get()) : std::string();
                 const CodedName *found = systems_table.find(s);
                 if (!found) {
                     std::string near = closest(s, names);
-                    toml_.error(&e, "requirements.systems",
-                          (e.is_string() ? "\"" + s + "\" is no system name" : std::string("holds a non-string")) +
-                              (near.empty() ? "; use " + join_names(names) : "; did you mean \"" + near + "\"?"));
+                    toml_.error(
+                        &e, "requirements.systems",
+                        (e.is_string() ? "\"" + s + "\" is no system name" : std::string("holds a non-string")) +
+                            (near.empty() ? "; use " + join_names(names) : "; did you mean \"" + near + "\"?"));
                     continue;
                 }
                 p_.system_flags[found->code] = 1;
             }
         } else {
-            toml_.error(n, "requirements.systems", "must be \"all\" or an array of system names, such as [\"xp\", "
-                                             "\"vista\"]");
+            toml_.error(n, "requirements.systems",
+                        "must be \"all\" or an array of system names, such as [\"xp\", "
+                        "\"vista\"]");
         }
     }
     if (const toml::node *n = t->get("dotnet")) {
@@ -262,68 +260,6 @@ void Loader::read_requirements(const toml::table &root)
     p_.admin = admin ? 1 : 0;
 }
 
-void Loader::read_bitmap(const toml::table &root, const char *name, BitmapFile *bmp)
-{
-    const toml::table *t = toml_.table(root, name, false);
-    if (!t)
-        return;
-    bool splash = std::string(name) == "splash";
-    std::string prefix = std::string(name) + ".";
-    toml_.check_keys(*t, prefix, {"file", splash ? "seconds" : "align"});
-    if (splash) {
-        std::int64_t seconds = 2;
-        if (toml_.get_int(*t, prefix, "seconds", &seconds) && (seconds < 1 || seconds > 256))
-            toml_.error(t->get("seconds"), prefix + "seconds",
-                  std::to_string(seconds) + " is outside 1 to 256; give the seconds the splash is shown");
-        else
-            bmp->setting = (std::uint8_t)(seconds - 1);
-    } else {
-        std::string align = "left";
-        const toml::node *an = nullptr;
-        toml_.get_string(*t, prefix, "align", &align, &an);
-        if (const CodedName *found = banner_alignments().find(align))
-            bmp->setting = (std::uint8_t)found->code;
-        else
-            toml_.error(an, prefix + "align", "\"" + align + "\" is no alignment; use " +
-                                                  join_names(banner_alignments().names("\"")));
-    }
-    std::string file;
-    const toml::node *fn = nullptr;
-    if (!toml_.get_string(*t, prefix, "file", &file, &fn)) {
-        if (!fn)
-            toml_.error(t, prefix + "file", "missing; give the BMP file, such as file = \"" + std::string(name) + ".bmp\"");
-        return;
-    }
-    fs::path path = base_ / file;
-    p_.inputs.push_back({path, toml_.at(fn, prefix + "file")});
-    std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path)) {
-        toml_.error(fn, prefix + "file", path.string() + " does not exist or cannot be read; check the path (it is "
-                                                   "relative to the folder of " + toml_.label() + ")");
-        return;
-    }
-    bmp->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    BitmapView view;
-    if (bmp->bytes.size() > 0xFFFFFFFFu || bmp->bytes.size() < 2 || bmp->bytes[0] != 'B' || bmp->bytes[1] != 'M') {
-        toml_.error(fn, prefix + "file", path.string() + " is not a BMP file; save the picture as BMP");
-        return;
-    }
-    if (!bitmap_read(bmp->bytes.data(), (unsigned)bmp->bytes.size(), &view)) {
-        toml_.error(fn, prefix + "file", path.string() + ": its headers cannot be read or its colour table or pixel "
-                                                   "data lie outside the file; save it again as an uncompressed BMP");
-        return;
-    }
-    bmp->present = true;
-    bmp->width = view.width;
-    bmp->height = view.height;
-    const unsigned char *info = view.info;
-    unsigned info_size = package_read_u32(info);
-    bmp->bits_per_pixel = info_size == 12 ? (unsigned)(info[10] | info[11] << 8) : (unsigned)(info[14] | info[15] << 8);
-    if (!splash && (view.width > BANNER_AREA_WIDTH || view.height > 60))
-        toml_.diag().warn(toml_.at(fn, prefix + "file") + ": " + path.string() + " is " + std::to_string(view.width) + " x " +
-                std::to_string(view.height) + " pixels; the banner area shows at most 492 x 60 of it");
-}
-
 void Loader::read_shortcuts(const toml::table &root)
 {
     const toml::table *t = toml_.table(root, "shortcuts", false);
@@ -340,9 +276,11 @@ void Loader::read_shortcuts(const toml::table &root)
         } else if (parts.size() > 1) {
             // setup makes the group folder in the Programs folder with one call, so a
             // missing parent would lose the folder and every shortcut meant for it.
-            toml_.error(gn, "shortcuts.group", "\"" + group + "\" has more than one folder level; setup creates only the "
-                                         "group folder itself, not its parents: give one folder name, such as "
-                                         "\"Acme Tool\"");
+            toml_.error(gn, "shortcuts.group",
+                        "\"" + group +
+                            "\" has more than one folder level; setup creates only the "
+                            "group folder itself, not its parents: give one folder name, such as "
+                            "\"Acme Tool\"");
         } else {
             ShortcutEntry s;
             s.code = SHORTCUT_GROUP;
@@ -386,8 +324,9 @@ Project load_project(const fs::path &file, Diag &diag)
     toml::table root;
     if (!toml.parse(file, &root))
         return p;
-    toml.check_keys(root, "", {"code_page", "product", "texts", "install", "requirements", "splash", "banner",
-                               "files", "shortcuts", "registry"});
+    toml.check_keys(root, "",
+                    {"code_page", "product", "texts", "install", "requirements", "splash", "banner", "files",
+                     "shortcuts", "registry"});
     std::int64_t cp = 1252;
     if (toml.get_int(root, "", "code_page", &cp) && !code_page_supported((int)cp))
         toml.error(root.get("code_page"), "code_page",

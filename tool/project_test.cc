@@ -1,4 +1,4 @@
-// The project file read as a whole: [product], [texts], the bitmaps, [shortcuts], the code page.
+// The project file read as a whole: [product], [texts], [shortcuts], the code page.
 #include "tool/project.h"
 
 #include <gtest/gtest.h>
@@ -38,16 +38,6 @@ std::vector<Case> cases()
         {"group of two levels with a backslash", base("[shortcuts]\ngroup = \"Acme\\\\Tool\"\n"), {},
          {"DIR/p.toml:8: shortcuts.group: \"Acme\\Tool\" has more than one folder level; setup creates only the"
           " group folder itself, not its parents: give one folder name, such as \"Acme Tool\""}},
-        {"bitmap cut short", base("[splash]\nfile = \"s.bmp\"\n"), {{"s.bmp", test::bmp_file(true)}},
-         {"DIR/p.toml:8: splash.file: DIR/s.bmp: its headers cannot be read or its colour table or pixel data"
-          " lie outside the file; save it again as an uncompressed BMP"}},
-        {"bitmap that is no BMP", base("[banner]\nfile = \"b.bmp\"\n"), {{"b.bmp", "\x89PNG\r\n"}},
-         {"DIR/p.toml:8: banner.file: DIR/b.bmp is not a BMP file; save the picture as BMP"}},
-        {"missing bitmap", base("[banner]\nfile = \"none.bmp\"\n"), {},
-         {"DIR/p.toml:8: banner.file: DIR/none.bmp does not exist or cannot be read; check the path (it is"
-          " relative to the folder of DIR/p.toml)"}},
-        {"splash seconds", base("[splash]\nfile = \"s.bmp\"\nseconds = 0\n"), {{"s.bmp", test::bmp_file()}},
-         {"DIR/p.toml:9: splash.seconds: 0 is outside 1 to 256; give the seconds the splash is shown"}},
         {"code page", "code_page = 65001\n" + base(), {},
          {"DIR/p.toml:1: code_page: 65001 is not an ANSI code page of Windows; use one of 874, 932, 936, 949,"
           " 950, 1250 to 1258"}},

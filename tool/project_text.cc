@@ -25,8 +25,9 @@ bool ProjectText::convert(const toml::node *n, const std::string &key, const std
         if (not_utf8(bad))
             toml_.error(n, key, "is not valid UTF-8 (" + bad + "); save it as UTF-8");
         else
-            toml_.error(n, key, "holds \"" + bad + "\", which code page " + std::to_string(code_page_) +
-                                    " cannot represent; remove it or choose another code_page");
+            toml_.error(n, key,
+                        "holds \"" + bad + "\", which code page " + std::to_string(code_page_) +
+                            " cannot represent; remove it or choose another code_page");
         return false;
     }
     if (s->find('\0') != std::string::npos) {
@@ -52,8 +53,11 @@ bool ProjectText::read_file(const toml::node *n, const std::string &key, const s
     fs::path path = base_ / name;
     std::ifstream in(path, std::ios::binary);
     if (!in || fs::is_directory(path)) {
-        toml_.error(n, key, path.string() + " does not exist or cannot be read; check the path (it is relative to "
-                                            "the folder of " + toml_.label() + ")");
+        toml_.error(n, key,
+                    path.string() +
+                        " does not exist or cannot be read; check the path (it is relative to "
+                        "the folder of " +
+                        toml_.label() + ")");
         return false;
     }
     std::ostringstream ss;
@@ -67,8 +71,9 @@ bool ProjectText::read_file(const toml::node *n, const std::string &key, const s
         if (not_utf8(bad))
             toml_.error(n, key, path.string() + " is not valid UTF-8 (" + bad + "); save it as UTF-8");
         else
-            toml_.error(n, key, path.string() + " holds \"" + bad + "\", which code page " +
-                                    std::to_string(code_page_) + " cannot represent; remove it or choose another code_page");
+            toml_.error(n, key,
+                        path.string() + " holds \"" + bad + "\", which code page " + std::to_string(code_page_) +
+                            " cannot represent; remove it or choose another code_page");
         return false;
     }
     if (s->find('\0') != std::string::npos) {
@@ -91,15 +96,17 @@ bool ProjectText::path_bytes(const toml::node *n, const std::string &key, const 
             if (not_utf8(bad))
                 toml_.error(n, key, what + " is not valid UTF-8 (" + bad + "); rename it");
             else
-                toml_.error(n, key, what + " holds \"" + bad + "\", which code page " + std::to_string(code_page_) +
-                                        " cannot represent; rename it or choose another code_page");
+                toml_.error(n, key,
+                            what + " holds \"" + bad + "\", which code page " + std::to_string(code_page_) +
+                                " cannot represent; rename it or choose another code_page");
             return false;
         }
         // setup cuts paths at every backslash byte, also one inside a double-byte character.
         if (code_page_is_double_byte(code_page_) && bytes->find('\\') != std::string::npos) {
-            toml_.error(n, key, what + " holds \"" + part + "\", whose code page " + std::to_string(code_page_) +
-                                    " encoding contains a backslash byte, which setup would take for a folder "
-                                    "separator; rename it");
+            toml_.error(n, key,
+                        what + " holds \"" + part + "\", whose code page " + std::to_string(code_page_) +
+                            " encoding contains a backslash byte, which setup would take for a folder "
+                            "separator; rename it");
             return false;
         }
         if (!out->empty())

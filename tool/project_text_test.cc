@@ -37,5 +37,6 @@ std::vector<Case> cases()
 }
 
 TEST(ProjectText, EveryMessageWordForWord) { test::expect_messages(cases()); }
+
 }  // namespace
 }  // namespace quorvel

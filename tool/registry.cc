@@ -22,8 +22,9 @@ void read_add_remove_fields(TomlAccess &toml, ProjectText &text, const toml::tab
             continue;
         std::string key = std::string("product.") + keys[i];
         if (!out->enabled) {
-            toml.error(vn, key, "is written only into the Add/Remove Programs entry, which add_remove_programs = "
-                                "false turns off; remove one of the two");
+            toml.error(vn, key,
+                       "is written only into the Add/Remove Programs entry, which add_remove_programs = "
+                       "false turns off; remove one of the two");
             continue;
         }
         if (v.empty()) {
@@ -39,6 +40,86 @@ void read_add_remove_fields(TomlAccess &toml, ProjectText &text, const toml::tab
     }
 }
 
+namespace {
+
+// One [[registry]] table, the `i`th; false (with the messages) when it is refused.
+bool read_entry(TomlAccess &toml, ProjectText &text, const toml::table &t, std::size_t i, const std::string &roots,
+                RegistryEntry *r)
+{
+    std::string prefix = "registry[" + std::to_string(i) + "].";
+    toml.check_keys(t, prefix, {"root", "key", "name", "string", "dword"});
+    r->where = toml.at(&t, "registry[" + std::to_string(i) + "]");
+    std::string root_name, key, name;
+    const toml::node *rn = nullptr, *kn = nullptr, *nn = nullptr, *sn = nullptr;
+    bool ok = true;
+    if (!toml.get_string(t, prefix, "root", &root_name, &rn)) {
+        if (!rn)
+            toml.error(&t, prefix + "root", "missing; give one of " + roots);
+        ok = false;
+    } else {
+        const RootKey *found = find_root_key(root_name);
+        if (!found) {
+            toml.error(rn, prefix + "root", "\"" + root_name + "\" is no root key; use one of " + roots);
+            ok = false;
+        } else {
+            r->root = found->value;
+        }
+    }
+    if (!toml.get_string(t, prefix, "key", &key, &kn)) {
+        if (!kn)
+            toml.error(&t, prefix + "key", "missing; give the key below the root, such as key = \"Software\\\\Acme\"");
+        ok = false;
+    } else if (key.empty() || key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string::npos) {
+        toml.error(kn, prefix + "key",
+                   "\"" + key +
+                       "\" is empty or has a leading, trailing or double backslash; "
+                       "write it like \"Software\\\\Acme\\\\Tool\"");
+        ok = false;
+    } else if (!text.convert(kn, prefix + "key", key, &r->subkey) || !text.no_control(kn, prefix + "key", key, false)) {
+        ok = false;
+    }
+    bool has_name = toml.get_string(t, prefix, "name", &name, &nn);
+    std::string data;
+    bool has_string = toml.get_string(t, prefix, "string", &data, &sn);
+    std::int64_t dword = 0;
+    bool has_dword = toml.get_int(t, prefix, "dword", &dword);
+    if (has_string && has_dword) {
+        toml.error(t.get("dword"), "registry[" + std::to_string(i) + "]",
+                   "string and dword both give the data; keep one");
+        return false;
+    }
+    if (!has_string && !has_dword) {
+        if (has_name) {
+            toml.error(nn, prefix + "name",
+                       "belongs to no value: give string or dword, or remove name for an entry "
+                       "that only creates the key");
+            return false;
+        }
+        r->type = REG_TYPE_STRING;
+        r->name_kind = REG_NAME_KEY_ONLY;
+    } else {
+        r->name_kind = has_name && !name.empty() ? REG_NAME_NAMED : REG_NAME_DEFAULT;
+        if (r->name_kind == REG_NAME_NAMED &&
+            (!text.convert(nn, prefix + "name", name, &r->name) || !text.no_control(nn, prefix + "name", name, false)))
+            ok = false;
+        if (has_dword) {
+            r->type = REG_TYPE_DWORD;
+            if (dword < 0 || dword > 0xFFFFFFFFll) {
+                toml.error(t.get("dword"), prefix + "dword", std::to_string(dword) + " is outside 0 to 4294967295");
+                ok = false;
+            }
+            r->dword = (std::uint32_t)dword;
+        } else {
+            r->type = REG_TYPE_STRING;
+            if (!text.convert(sn, prefix + "string", data, &r->data))
+                ok = false;
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
 void read_registry(TomlAccess &toml, ProjectText &text, const toml::table &root, std::vector<RegistryEntry> *out)
 {
     const toml::node *n = root.get("registry");
@@ -51,74 +132,8 @@ void read_registry(TomlAccess &toml, ProjectText &text, const toml::table &root,
     const std::string roots = join_names(root_key_names(), ", ");
     std::size_t i = 0;
     for (const toml::node &e : *n->as_array()) {
-        const toml::table &t = *e.as_table();
-        std::string prefix = "registry[" + std::to_string(++i) + "].";
-        toml.check_keys(t, prefix, {"root", "key", "name", "string", "dword"});
         RegistryEntry r;
-        r.where = toml.at(&t, "registry[" + std::to_string(i) + "]");
-        std::string root_name, key, name;
-        const toml::node *rn = nullptr, *kn = nullptr, *nn = nullptr, *sn = nullptr;
-        bool ok = true;
-        if (!toml.get_string(t, prefix, "root", &root_name, &rn)) {
-            if (!rn)
-                toml.error(&t, prefix + "root", "missing; give one of " + roots);
-            ok = false;
-        } else {
-            const RootKey *found = find_root_key(root_name);
-            if (!found) {
-                toml.error(rn, prefix + "root", "\"" + root_name + "\" is no root key; use one of " + roots);
-                ok = false;
-            } else {
-                r.root = found->value;
-            }
-        }
-        if (!toml.get_string(t, prefix, "key", &key, &kn)) {
-            if (!kn)
-                toml.error(&t, prefix + "key", "missing; give the key below the root, such as key = \"Software\\\\Acme\"");
-            ok = false;
-        } else if (key.empty() || key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string::npos) {
-            toml.error(kn, prefix + "key", "\"" + key + "\" is empty or has a leading, trailing or double backslash; "
-                                                   "write it like \"Software\\\\Acme\\\\Tool\"");
-            ok = false;
-        } else if (!text.convert(kn, prefix + "key", key, &r.subkey) || !text.no_control(kn, prefix + "key", key, false)) {
-            ok = false;
-        }
-        bool has_name = toml.get_string(t, prefix, "name", &name, &nn);
-        std::string data;
-        bool has_string = toml.get_string(t, prefix, "string", &data, &sn);
-        std::int64_t dword = 0;
-        bool has_dword = toml.get_int(t, prefix, "dword", &dword);
-        if (has_string && has_dword) {
-            toml.error(t.get("dword"), "registry[" + std::to_string(i) + "]", "string and dword both give the data; keep one");
-            continue;
-        }
-        if (!has_string && !has_dword) {
-            if (has_name) {
-                toml.error(nn, prefix + "name", "belongs to no value: give string or dword, or remove name for an entry "
-                                           "that only creates the key");
-                continue;
-            }
-            r.type = REG_TYPE_STRING;
-            r.name_kind = REG_NAME_KEY_ONLY;
-        } else {
-            r.name_kind = has_name && !name.empty() ? REG_NAME_NAMED : REG_NAME_DEFAULT;
-            if (r.name_kind == REG_NAME_NAMED &&
-                (!text.convert(nn, prefix + "name", name, &r.name) || !text.no_control(nn, prefix + "name", name, false)))
-                ok = false;
-            if (has_dword) {
-                r.type = REG_TYPE_DWORD;
-                if (dword < 0 || dword > 0xFFFFFFFFll) {
-                    toml.error(t.get("dword"), prefix + "dword", std::to_string(dword) + " is outside 0 to 4294967295");
-                    ok = false;
-                }
-                r.dword = (std::uint32_t)dword;
-            } else {
-                r.type = REG_TYPE_STRING;
-                if (!text.convert(sn, prefix + "string", data, &r.data))
-                    ok = false;
-            }
-        }
-        if (ok)
+        if (read_entry(toml, text, *e.as_table(), ++i, roots, &r))
             out->push_back(r);
     }
 }
@@ -127,9 +142,10 @@ void add_remove_programs(const AddRemoveFields &fields, TomlAccess &toml, FileLi
 {
     if (!fields.enabled || p->product.empty())
         return;
+    const std::uint32_t hklm = find_root_key("HKLM")->value;  // where setup registers the uninstaller
     auto add = [&](const char *name, std::uint8_t type, const std::string &data, std::uint32_t dword) {
         RegistryEntry r;
-        r.root = 0x80000002u;  // HKLM
+        r.root = hklm;
         r.type = type;
         r.subkey = UNINSTALL_KEY_PREFIX + p->product;
         r.name_kind = REG_NAME_NAMED;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tool/file_list.h"
-#include "tool/project.h"
+#include "tool/project_data.h"
 #include "tool/project_text.h"
 #include "tool/toml_access.h"
 

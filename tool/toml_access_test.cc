@@ -33,5 +33,6 @@ std::vector<Case> cases()
 }
 
 TEST(TomlAccess, EveryMessageWordForWord) { test::expect_messages(cases()); }
+
 }  // namespace
 }  // namespace quorvel

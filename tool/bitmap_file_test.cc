@@ -1,0 +1,53 @@
+// [splash] and [banner]: the BMP files and their settings, each refusal word for word.
+#include "tool/bitmap_file.h"
+
+#include <gtest/gtest.h>
+
+#include "tool/project_cases.h"
+
+namespace quorvel {
+namespace {
+
+using test::Case;
+using test::base;
+
+std::vector<Case> cases()
+{
+    return {
+        {"bitmap cut short", base("[splash]\nfile = \"s.bmp\"\n"), {{"s.bmp", test::bmp_file(true)}},
+         {"DIR/p.toml:8: splash.file: DIR/s.bmp: its headers cannot be read or its colour table or pixel data"
+          " lie outside the file; save it again as an uncompressed BMP"}},
+        {"bitmap that is no BMP", base("[banner]\nfile = \"b.bmp\"\n"), {{"b.bmp", "\x89PNG\r\n"}},
+         {"DIR/p.toml:8: banner.file: DIR/b.bmp is not a BMP file; save the picture as BMP"}},
+        {"missing bitmap", base("[banner]\nfile = \"none.bmp\"\n"), {},
+         {"DIR/p.toml:8: banner.file: DIR/none.bmp does not exist or cannot be read; check the path (it is"
+          " relative to the folder of DIR/p.toml)"}},
+        {"splash seconds", base("[splash]\nfile = \"s.bmp\"\nseconds = 0\n"), {{"s.bmp", test::bmp_file()}},
+         {"DIR/p.toml:9: splash.seconds: 0 is outside 1 to 256; give the seconds the splash is shown"}},
+    };
+}
+
+TEST(BitmapFile, EveryMessageWordForWord) { test::expect_messages(cases()); }
+
+TEST(BitmapFile, ABannerLargerThanItsAreaIsOnlyWarnedAbout)
+{
+    test::TempDir dir;
+    test::write_file(dir / "a.txt", "abc");
+    test::write_bytes(dir / "b.bmp", test::small_bmp(493, 2));
+    test::write_bytes(dir / "s.bmp", test::small_bmp(493, 61));
+    test::write_file(dir / "p.toml", base("[banner]\nfile = \"b.bmp\"\n[splash]\nfile = \"s.bmp\"\nseconds = 256\n"));
+    Diag diag;
+    Project p = load_project(dir / "p.toml", diag);
+    EXPECT_TRUE(diag.ok());
+    ASSERT_EQ(diag.warnings.size(), 1u);  // the splash is shown whole, whatever its size
+    EXPECT_EQ(test::replace_all(diag.warnings[0], dir.path().string(), "DIR"),
+              "DIR/p.toml:8: banner.file: DIR/b.bmp is 493 x 2 pixels; the banner area shows at most 492 x 60 of it");
+    EXPECT_TRUE(p.banner.present);
+    EXPECT_EQ(p.banner.setting, 0);  // left, when align is not given
+    EXPECT_EQ(p.banner.width, 493u);
+    EXPECT_EQ(p.banner.bits_per_pixel, 8u);
+    EXPECT_EQ(p.splash.setting, 255);  // 256 seconds
+}
+
+}  // namespace
+}  // namespace quorvel
