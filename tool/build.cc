@@ -43,9 +43,11 @@ struct Input {
     std::string role;  // for the message: what the build reads it as
 };
 
-std::vector<Input> inputs_of(const Project &project)
+std::vector<Input> inputs_of(const Project &project, const std::filesystem::path &stub)
 {
     std::vector<Input> inputs{{project.file, "the project file"}};
+    if (!stub.empty())
+        inputs.push_back({stub, "the setup program given with --stub"});
     try {
         toml::table root = toml::parse_file(project.file.string());
         for (const auto &[table, key] : kFileKeys) {
@@ -66,12 +68,13 @@ std::vector<Input> inputs_of(const Project &project)
 
 // An output on one of the build's inputs would replace it: compared by device and inode,
 // so that another spelling of the name, or a link, is caught too.
-bool output_is_no_input(const Project &project, const std::filesystem::path &output, Diag &diag)
+bool output_is_no_input(const Project &project, const BuildOptions &options, Diag &diag)
 {
     struct stat out;
+    const std::filesystem::path &output = options.output;
     if (stat(output.c_str(), &out) != 0)
         return true;  // not there yet, so nothing read it
-    for (const Input &in : inputs_of(project)) {
+    for (const Input &in : inputs_of(project, options.stub)) {
         struct stat st;
         if (stat(in.path.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino) {
             diag.error(output.string() + ": is " + in.path.string() + ", " + in.role +
@@ -88,7 +91,7 @@ bool build_setup(const BuildOptions &options, const std::vector<std::uint8_t> &s
                  Diag &diag)
 {
     Project project = load_project(options.project, diag);
-    if (!diag.ok() || !output_is_no_input(project, options.output, diag))
+    if (!diag.ok() || !output_is_no_input(project, options, diag))
         return false;
     std::vector<std::uint8_t> image;
     if (!build_image(project, &image, diag))

@@ -154,9 +154,17 @@ TEST(Cli, AnOutputOntoAnInputOfTheBuildIsRefused)
     for (auto &e : std::filesystem::recursive_directory_iterator(dir.path()))
         entries += e.is_regular_file();
     EXPECT_EQ(entries, 5u);  // no temporary file left beside any of them
+    // The setup program given with --stub is an input too.
+    test::write_bytes(dir / "stub.exe", test::fake_stub());
+    std::string out, err, stub = d + "/stub.exe";
+    EXPECT_EQ(run({"build", project.c_str(), "-o", stub.c_str(), "--stub", stub.c_str()}, &out, &err), 1);
+    EXPECT_EQ(err, "error: " + stub + ": is " + stub + ", the setup program given with --stub: an input of this "
+                   "build; write the setup program to another file\nquorvel: " + stub + " was not written\n");
+    EXPECT_EQ(test::read_bytes(stub), test::fake_stub());
+    std::filesystem::remove(dir / "stub.exe");
     // An earlier output is no input: it is replaced.
     test::write_file(dir / "setup.exe", "old");
-    std::string out, err, output = d + "/setup.exe";
+    std::string output = d + "/setup.exe";
     EXPECT_EQ(run({"build", project.c_str(), "-o", output.c_str()}, &out, &err, false, test::fake_stub()), 0) << err;
     EXPECT_GT(test::read_bytes(output).size(), (std::size_t)STUB_SIZE);
 }

@@ -141,6 +141,7 @@ int run_build(const Args &a, Context &ctx)
     BuildOptions options;
     options.project = a.project;
     options.output = a.output;
+    options.stub = a.stub;
     options.level = a.level;
     options.threads = a.threads;
     Progress progress(ctx, "compressing");
