@@ -14,6 +14,7 @@
 #include "tool/limits.h"
 #include "tool/project.h"
 #include "tool/sha256.h"
+#include "tool/text.h"
 
 namespace quorvel {
 
@@ -85,11 +86,28 @@ bool output_is_no_input(const Project &project, const BuildOptions &options, Dia
     return true;
 }
 
+// The TOML reader stops at the first byte that is no UTF-8 without saying where or which;
+// a project file saved in an ANSI code page or as UTF-16 is named for what it is instead.
+bool project_is_utf8(const std::filesystem::path &file, Diag &diag)
+{
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!read_file(file, &bytes, &why))
+        return true;  // load_project says why it cannot be read
+    std::string problem = utf8_problem(std::string(bytes.begin(), bytes.end()), 1252);
+    if (problem.empty())
+        return true;
+    diag.error(file.string() + ": the project file is not valid UTF-8 (" + problem + "); save it as UTF-8");
+    return false;
+}
+
 }  // namespace
 
 bool build_setup(const BuildOptions &options, const std::vector<std::uint8_t> &stub, BuildReport *report,
                  Diag &diag)
 {
+    if (!project_is_utf8(options.project, diag))
+        return false;
     Project project = load_project(options.project, diag);
     if (!diag.ok() || !output_is_no_input(project, options, diag))
         return false;

@@ -80,6 +80,27 @@ TEST(Cli, HelpAsACommand)
     EXPECT_EQ(err, "quorvel: unknown command \"biuld\"; did you mean \"build\"?\nRun \"quorvel --help\" for the commands.\n");
 }
 
+TEST(Cli, AProjectFileThatIsNotUtf8IsNamedForWhatItIs)
+{
+    test::TempDir dir;
+    struct Case {
+        std::string bytes, why;
+    } cases[] = {
+        {"\xEF\xBB\xBF[product]\nname = \"caf\xE9\"\n",
+         "byte offset 11 of line 2: E9, a sequence cut short; it looks like code page 1252 text"},
+        {std::string("\xFF\xFE[\0p\0]\0", 8),
+         "byte offset 0: FF, a byte that never occurs in UTF-8; byte offset 1: FE, a byte that never occurs in "
+         "UTF-8; it looks like UTF-16 text"},
+    };
+    for (const Case &c : cases) {
+        test::write_file(dir / "p.toml", c.bytes);
+        std::string project = (dir / "p.toml").string(), output = (dir / "o.exe").string(), out, err;
+        EXPECT_EQ(run({"build", project.c_str(), "-o", output.c_str()}, &out, &err, false, test::fake_stub()), 1);
+        EXPECT_EQ(err, "error: " + project + ": the project file is not valid UTF-8 (" + c.why +
+                           "); save it as UTF-8\nquorvel: " + output + " was not written\n");
+    }
+}
+
 TEST(Cli, Version)
 {
     std::string out, err;

@@ -205,15 +205,21 @@ std::string printable(const std::string &message)
     return out;
 }
 
+std::string utf8_problem(const std::string &text, int code_page)
+{
+    std::vector<Utf8Error> errors = utf8_errors(text);
+    return errors.empty() && !looks_like_utf16(text) ? std::string() : describe_not_utf8(text, code_page, errors);
+}
+
 std::optional<std::string> to_code_page(const std::string &utf8, int code_page, std::string *bad)
 {
     std::string out;
     if (utf8.empty())
         return out;
-    std::vector<Utf8Error> errors = utf8_errors(utf8);
-    if (!errors.empty() || looks_like_utf16(utf8)) {
+    std::string problem = utf8_problem(utf8, code_page);
+    if (!problem.empty()) {
         if (bad)
-            *bad = describe_not_utf8(utf8, code_page, errors);
+            *bad = problem;
         return std::nullopt;
     }
     // One character at a time, so that the one that fails can be named.
