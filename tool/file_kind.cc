@@ -123,6 +123,9 @@ std::string why_not_setup_program(const std::vector<std::uint8_t> &file, int cod
         return "";  // locate_package names what the file lacks
     if (end <= UNINSTALLER_SIZE && why_not_installed_uninstaller(file, code_page).empty())
         return "is an installed Quorvel Uninstall.exe, not a setup program; run `quorvel log`";
+    if (end <= UNINSTALLER_SIZE && file.size() == UNINSTALLER_SIZE)
+        return "is an uninstaller without its log (the size of Quorvel's Uninstall.exe as it is built), not a "
+               "setup program";
     if (end <= UNINSTALLER_SIZE || end > STUB_SIZE)
         return "is not a Quorvel setup program: its program runs to byte " + std::to_string(end) +
                ", and setup's ends within the first " + std::to_string(STUB_SIZE);

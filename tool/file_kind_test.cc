@@ -137,6 +137,9 @@ TEST(FileKind, WhatIsNoSetupProgram)
     EXPECT_EQ(why_not_setup_program(pe_program(40000, 50000), 1252),
               "is not a Quorvel setup program: its program runs to byte 40000, and setup's ends within the first " +
                   std::to_string(STUB_SIZE));
+    EXPECT_EQ(why_not_setup_program(pe_program(6656, UNINSTALLER_SIZE), 1252),
+              "is an uninstaller without its log (the size of Quorvel's Uninstall.exe as it is built), not a setup "
+              "program");
     EXPECT_EQ(why_not_setup_program(pe_program(6656, 30000), 1252),
               "is not a Quorvel setup program: its program runs to byte 6656, and setup's ends within the first " +
                   std::to_string(STUB_SIZE));
