@@ -101,11 +101,15 @@ namespace {
 // A byte order mark, or a NUL in a quarter of the bytes or more but hardly ever two in a
 // row: characters of the ASCII range stored as UTF-16 (two-byte units, one byte of each
 // zero). A program or an image has its NULs in runs. Line ends turned into CR LF shift
-// the parity of the units, so the NULs are not looked for at even or odd offsets.
+// the parity of the units, so the NULs are not looked for at even or odd offsets. A short
+// text with a NUL is no file in UTF-16 but a NUL typed as an escape; that is refused as such.
 bool looks_like_utf16(const std::string &bytes)
 {
+    constexpr std::size_t kShortest = 16;
     if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0))
         return true;
+    if (bytes.size() < kShortest)
+        return false;
     std::size_t zeros = 0, pairs = 0;
     for (std::size_t i = 0; i < bytes.size(); i++) {
         zeros += bytes[i] == 0;
