@@ -106,6 +106,9 @@ TEST(FileKind, AnInstalledUninstallerAndWhatIsNotOne)
         {"not a program", Bytes(20000, 'x'), no + ": it is not a Windows program"},
         {"a setup program", setup_program(),
          "is a Quorvel setup program, not an installed Uninstall.exe; run `quorvel inspect`"},
+        {"a setup program without a package", pe_program(STUB_SIZE, STUB_SIZE),
+         "is a setup program without a package (the size of build/win/setup.exe, which quorvel build writes "
+         "packages behind), not an installed Uninstall.exe"},
         {"another program", pe_program(40000, 50000),
          no + ": its program runs to byte 40000, and the uninstaller's ends within the first 8704"},
         {"no log", pe_program(6656, UNINSTALLER_SIZE),
@@ -137,6 +140,7 @@ TEST(FileKind, WhatIsNoSetupProgram)
     EXPECT_EQ(why_not_setup_program(pe_program(40000, 50000), 1252),
               "is not a Quorvel setup program: its program runs to byte 40000, and setup's ends within the first " +
                   std::to_string(STUB_SIZE));
+    EXPECT_EQ(why_not_setup_program(pe_program(STUB_SIZE, STUB_SIZE), 1252), "");  // "too short" says it
     EXPECT_EQ(why_not_setup_program(pe_program(6656, UNINSTALLER_SIZE), 1252),
               "is an uninstaller without its log (the size of Quorvel's Uninstall.exe as it is built), not a setup "
               "program");
