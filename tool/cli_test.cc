@@ -57,6 +57,7 @@ TEST(Cli, HelpAsACommand)
         std::vector<const char *> help, flag;
     } cases[] = {
         {{"help"}, {"--help"}},
+        {{"help", "help"}, {"--help"}},
         {{"help", "build"}, {"build", "--help"}},
         {{"help", "log"}, {"log", "--help"}},
         {{"help", "stream", "decompress"}, {"stream", "decompress", "--help"}},

@@ -413,7 +413,8 @@ std::vector<std::string> expand_shorthands(int argc, const char *const *argv)
         args.push_back(s);
     }
     if (!args.empty() && args[0] == "help") {
-        args.erase(args.begin());
+        while (!args.empty() && args[0] == "help")  // "help help" too
+            args.erase(args.begin());
         args.push_back("--help");
     }
     return args;
