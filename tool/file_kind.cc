@@ -116,7 +116,8 @@ std::string why_not_installed_uninstaller(const std::vector<std::uint8_t> &file,
     std::string foreign = first_foreign_text(v, code_page);
     if (!foreign.empty())
         return damaged + foreign + " is not a text of code page " + std::to_string(code_page) +
-               (foreign == "the install directory" ? " or not a full path" : "");
+               (foreign == "the install directory" ? " or not a full path" : "") +
+               " (for a product in another code page, give it with --code-page)";
     return "";
 }
 

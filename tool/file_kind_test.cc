@@ -91,6 +91,7 @@ TEST(FileKind, AnInstalledUninstallerAndWhatIsNotOne)
 {
     const std::string no = "is not an installed Quorvel Uninstall.exe";
     const std::string damaged = no + ", or its uninstall log is damaged: ";
+    const std::string kOtherCodePage = " (for a product in another code page, give it with --code-page)";
     Bytes good = log_of("P", "C:\\P", "a.txt");
     Bytes trailing = installed(good);
     trailing.push_back(0);
@@ -116,11 +117,11 @@ TEST(FileKind, AnInstalledUninstallerAndWhatIsNotOne)
         {"cut short", cut, damaged + "the log behind byte 8704 ends before its lists are closed"},
         {"bytes behind the log", trailing, damaged + "1 byte follows the end of the log, where setup writes none"},
         {"binary product", installed(log_of("P\x01", "C:\\P", "a.txt")),
-         damaged + "the product name is not a text of code page 1252"},
+         damaged + "the product name is not a text of code page 1252" + kOtherCodePage},
         {"relative install directory", installed(log_of("P", "P", "a.txt")),
-         damaged + "the install directory is not a text of code page 1252 or not a full path"},
+         damaged + "the install directory is not a text of code page 1252 or not a full path" + kOtherCodePage},
         {"undefined byte in a file", installed(log_of("P", "C:\\P", "a\x81.txt")),
-         damaged + "file entry 1 is not a text of code page 1252"},
+         damaged + "file entry 1 is not a text of code page 1252" + kOtherCodePage},
     };
     for (const Case &c : cases)
         EXPECT_EQ(why_not_installed_uninstaller(c.file, 1252), c.why) << c.name;
