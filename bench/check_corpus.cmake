@@ -1,6 +1,7 @@
 # Run by `make bench` before the benchmark: the corpus is not part of the repository, so
 # say where it comes from instead of failing on its first missing file.
 # cmake -DCORPUS=DIR -P check_corpus.cmake
+get_filename_component(CORPUS "${CORPUS}" ABSOLUTE)  # without the ".." of the default
 if(NOT EXISTS "${CORPUS}/REFERENCE.md" OR NOT EXISTS "${CORPUS}/SHA256SUMS")
   message(FATAL_ERROR
     "make bench: no compression corpus in ${CORPUS}.\n"

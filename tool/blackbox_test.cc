@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -215,47 +216,44 @@ TEST(BlackBox, ExtractRefusesPathsThatLeaveTheFolder)
 }
 
 // build/win/Uninstall.exe with a log behind it, as setup writes it into the install directory.
-Bytes installed_uninstaller()
+// `more_registry` adds records behind the three of the registry list.
+void make_installed_uninstaller(Bytes *file, const std::function<void(LogWriter &)> &more_registry = nullptr)
 {
     Bytes uninstaller = test::read_bytes(QV_UNINSTALL_EXE);
-    EXPECT_GE(uninstaller.size(), (std::size_t)UNINSTALLER_SIZE);
+    ASSERT_GE(uninstaller.size(), (std::size_t)UNINSTALLER_SIZE);
     uninstaller.resize(UNINSTALLER_SIZE);
     Bytes buffer(4096);
     LogWriter w;
     log_writer_init(&w, buffer.data(), (unsigned)buffer.size());
-    EXPECT_TRUE(log_append_string(&w, "Quorvel Demo"));
-    EXPECT_TRUE(log_append_string(&w, "C:\\Program Files\\Quorvel Demo"));
-    EXPECT_TRUE(log_append_string(&w, "bin\\demo.cmd"));
-    EXPECT_TRUE(log_append_string(&w, "Docs\\Guide.HLP"));
-    EXPECT_TRUE(log_append_string(&w, "readme.txt"));
-    EXPECT_TRUE(log_append_string(&w, "hlp"));
-    EXPECT_TRUE(log_close_list(&w));
-    EXPECT_TRUE(log_append_string(&w, "C:\\Start\\Programs\\Quorvel Demo"));
-    EXPECT_TRUE(log_append_string(&w, "C:\\Start\\Programs\\Quorvel Demo\\demo.lnk"));
-    EXPECT_TRUE(log_close_list(&w));
-    EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_CREATED, 0x80000002u, "Software\\Quorvel Demo"));
-    EXPECT_TRUE(log_append_value_name(&w, "InstallDir"));
-    EXPECT_TRUE(log_end_registry(&w));
-    EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000001u, "Software\\Quorvel Demo"));
-    EXPECT_TRUE(log_append_default_marker(&w));
-    EXPECT_TRUE(log_end_registry(&w));
-    EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000002u, "Software\\Other"));
-    EXPECT_TRUE(log_end_registry(&w));
-    // The key of the first record again, which setup found because it had created it.
-    EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000002u, "SOFTWARE\\Quorvel Demo"));
-    EXPECT_TRUE(log_append_value_name(&w, "Version"));
-    EXPECT_TRUE(log_end_registry(&w));
-    EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000002u, "Software\\Quorvel Demo"));
-    EXPECT_TRUE(log_end_registry(&w));
-    EXPECT_TRUE(log_finish(&w));
-    Bytes file = uninstaller;
-    file.insert(file.end(), buffer.begin(), buffer.begin() + w.cursor);
-    return file;
+    ASSERT_TRUE(log_append_string(&w, "Quorvel Demo"));
+    ASSERT_TRUE(log_append_string(&w, "C:\\Program Files\\Quorvel Demo"));
+    ASSERT_TRUE(log_append_string(&w, "bin\\demo.cmd"));
+    ASSERT_TRUE(log_append_string(&w, "Docs\\Guide.HLP"));
+    ASSERT_TRUE(log_append_string(&w, "readme.txt"));
+    ASSERT_TRUE(log_append_string(&w, "hlp"));
+    ASSERT_TRUE(log_close_list(&w));
+    ASSERT_TRUE(log_append_string(&w, "C:\\Start\\Programs\\Quorvel Demo"));
+    ASSERT_TRUE(log_append_string(&w, "C:\\Start\\Programs\\Quorvel Demo\\demo.lnk"));
+    ASSERT_TRUE(log_close_list(&w));
+    ASSERT_TRUE(log_begin_registry(&w, LOG_KEY_CREATED, 0x80000002u, "Software\\Quorvel Demo"));
+    ASSERT_TRUE(log_append_value_name(&w, "InstallDir"));
+    ASSERT_TRUE(log_end_registry(&w));
+    ASSERT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000001u, "Software\\Quorvel Demo"));
+    ASSERT_TRUE(log_append_default_marker(&w));
+    ASSERT_TRUE(log_end_registry(&w));
+    ASSERT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000002u, "Software\\Other"));
+    ASSERT_TRUE(log_end_registry(&w));
+    if (more_registry)
+        more_registry(w);
+    ASSERT_TRUE(log_finish(&w));
+    *file = uninstaller;
+    file->insert(file->end(), buffer.begin(), buffer.begin() + w.cursor);
 }
 
 TEST(BlackBox, LogPrintsWhatTheUninstallerRemoves)
 {
-    Bytes file = installed_uninstaller();
+    Bytes file;
+    ASSERT_NO_FATAL_FAILURE(make_installed_uninstaller(&file));
     Bytes uninstaller(file.begin(), file.begin() + UNINSTALLER_SIZE);
     TempDir dir;
     test::write_bytes(dir / "Uninstall.exe", file);
@@ -274,12 +272,10 @@ TEST(BlackBox, LogPrintsWhatTheUninstallerRemoves)
               "shortcuts (1):\n"
               "  C:\\Start\\Programs\\Quorvel Demo\\demo.lnk\n"
               "group folder   C:\\Start\\Programs\\Quorvel Demo (when empty)\n"
-              "registry (5):\n"
+              "registry (3):\n"
               "  HKLM\\Software\\Quorvel Demo: value \"InstallDir\", then the key (setup created it)\n"
               "  HKCU\\Software\\Quorvel Demo: the default value\n"
               "  HKLM\\Software\\Other: nothing (the key existed before)\n"
-              "  HKLM\\SOFTWARE\\Quorvel Demo: value \"Version\" (setup created the key, in record 1, which removes it)\n"
-              "  HKLM\\Software\\Quorvel Demo: nothing more (setup created the key, in record 1, which removes it)\n"
               "uninstall key  HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel Demo\n");
     ASSERT_EQ(run(kTool + " log --json " + q(dir / "Uninstall.exe"), &out, &err), 0) << err;
     EXPECT_EQ(parse_document(out),
@@ -302,14 +298,6 @@ TEST(BlackBox, LogPrintsWhatTheUninstallerRemoves)
                                                               {{"disposition", "opened"},
                                                                {"root", "HKLM"},
                                                                {"key", "Software\\Other"},
-                                                               {"value", nullptr}},
-                                                              {{"disposition", "opened"},
-                                                               {"root", "HKLM"},
-                                                               {"key", "SOFTWARE\\Quorvel Demo"},
-                                                               {"value", "Version"}},
-                                                              {{"disposition", "opened"},
-                                                               {"root", "HKLM"},
-                                                               {"key", "Software\\Quorvel Demo"},
                                                                {"value", nullptr}}})},
                             {"uninstall_key", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel Demo"},
                             {"log_size", file.size() - UNINSTALLER_SIZE}}))
@@ -326,11 +314,42 @@ TEST(BlackBox, LogPrintsWhatTheUninstallerRemoves)
                    "(the log starts at byte 8704)\n");
 }
 
+TEST(BlackBox, LogNamesAKeyThatAnEarlierRecordCreated)
+{
+    // The key of the first record again, which setup found open because it had created it.
+    Bytes file;
+    ASSERT_NO_FATAL_FAILURE(make_installed_uninstaller(&file, [](LogWriter &w) {
+        EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000002u, "SOFTWARE\\Quorvel Demo"));
+        EXPECT_TRUE(log_append_value_name(&w, "Version"));
+        EXPECT_TRUE(log_end_registry(&w));
+        EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000002u, "Software\\Quorvel Demo"));
+        EXPECT_TRUE(log_end_registry(&w));
+        EXPECT_TRUE(log_begin_registry(&w, LOG_KEY_OPENED, 0x80000001u, "Software\\Other"));  // another root
+        EXPECT_TRUE(log_end_registry(&w));
+    }));
+    TempDir dir;
+    test::write_bytes(dir / "Uninstall.exe", file);
+    std::string out, err;
+    ASSERT_EQ(run(kTool + " log " + q(dir / "Uninstall.exe"), &out, &err), 0) << err;
+    std::size_t from = out.find("registry (6):\n"), to = out.find("uninstall key  ");
+    ASSERT_NE(from, std::string::npos) << out;
+    EXPECT_EQ(out.substr(from, to - from),
+              "registry (6):\n"
+              "  HKLM\\Software\\Quorvel Demo: value \"InstallDir\", then the key (setup created it)\n"
+              "  HKCU\\Software\\Quorvel Demo: the default value\n"
+              "  HKLM\\Software\\Other: nothing (the key existed before)\n"
+              "  HKLM\\SOFTWARE\\Quorvel Demo: value \"Version\" (setup created the key, in record 1, which removes it)\n"
+              "  HKLM\\Software\\Quorvel Demo: nothing more (setup created the key, in record 1, which removes it)\n"
+              "  HKCU\\Software\\Other: nothing (the key existed before)\n");
+}
+
 TEST(BlackBox, TheReadingCommandsSayWhatAFileIs)
 {
     TempDir dir;
     build_demo(dir / "setup.exe");
-    test::write_bytes(dir / "Uninstall.exe", installed_uninstaller());
+    Bytes uninstaller;
+    ASSERT_NO_FATAL_FAILURE(make_installed_uninstaller(&uninstaller));
+    test::write_bytes(dir / "Uninstall.exe", uninstaller);
     test::write_file(dir / "notes.txt", std::string(30000, 'n'));
     std::string out, err;
     const std::string setup = (dir / "setup.exe").string(), uninstall = (dir / "Uninstall.exe").string();

@@ -3,8 +3,13 @@
 // is a double-byte character whose second byte is the one too many (code page 932).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 
+#include "setup/startup/package.h"
+#include "tool/image.h"
+#include "tool/limits.h"
 #include "tool/project.h"
 #include "tool/test_support.h"
 
@@ -90,6 +95,55 @@ TEST(Boundary, EachLimitHoldsAtItsLengthAndRefusesOneByteMore)
             ASSERT_EQ(over.size(), 1u);
             EXPECT_NE(over[0].find(std::string(": ") + l.key + ": "), std::string::npos) << over[0];
         }
+}
+
+// The limits on sums: the uninstall log's bound and the package image. Each is measured on
+// a project just under it with the tool's own count, then brought to the limit exactly.
+TEST(Boundary, TheLogBoundAndTheImageSizeHoldAtTheirLimits)
+{
+    test::TempDir dir;
+    test::write_file(dir / "a.txt", "abc");
+    auto load = [&](const std::string &toml, Diag &diag) {
+        test::write_file(dir / "p.toml", toml);
+        return load_project(dir / "p.toml", diag);
+    };
+    const std::string head = "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n";
+
+    // Values named with <SetupPath> count a full path each; one more value's name fills up.
+    std::string many;
+    for (int i = 0; i < 3910; i++)
+        many += "[[registry]]\nroot = \"HKCU\"\nkey = \"K\"\nname = \"<SetupPath>" + std::to_string(i) +
+                "\"\nstring = \"\"\n";
+    auto log_project = [&](std::size_t name) {
+        return head + kFiles + many + "[[registry]]\nroot = \"HKCU\"\nkey = \"K\"\nname = \"" +
+               std::string(name, 'n') + "\"\nstring = \"\"\n";
+    };
+    Diag probe;
+    std::uint64_t bound = log_bound(load(log_project(1), probe));
+    ASSERT_TRUE(probe.ok()) << probe.errors[0];
+    ASSERT_LT(bound, LOG_BUFFER_SIZE);
+    std::size_t name = 1 + (std::size_t)(LOG_BUFFER_SIZE - bound);
+    ASSERT_LT(name, 200u) << "move the project closer to the limit";
+    Diag at, over;
+    EXPECT_EQ(log_bound(load(log_project(name), at)), LOG_BUFFER_SIZE);
+    EXPECT_TRUE(at.ok()) << at.errors[0];
+    load(log_project(name + 1), over);
+    ASSERT_EQ(over.errors.size(), 1u);
+    EXPECT_NE(over.errors[0].find("the uninstall log of this installation could take 1048577 bytes"), std::string::npos)
+        << over.errors[0];
+
+    // A sparse file: its size counts, its bytes are never read.
+    const std::string big = head + "[[files]]\nsource = \"big.bin\"\n";
+    test::write_file(dir / "big.bin", "");
+    Diag small;
+    std::uint64_t overhead = image_size(load(big, small));
+    ASSERT_TRUE(small.ok());
+    for (std::uint64_t extra : {0, 1}) {
+        ASSERT_EQ(truncate((dir / "big.bin").c_str(), (off_t)(kMaxImageSize - overhead + extra)), 0);
+        Diag diag;
+        EXPECT_EQ(image_size(load(big, diag)), kMaxImageSize + extra);
+        EXPECT_EQ(diag.errors.size(), extra) << extra;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tool/limits.h"
 #include "tool/project.h"
 #include "tool/sha256.h"
+#include "tool/text.h"
 
 namespace quorvel {
 
@@ -36,9 +37,11 @@ struct Input {
     std::string role;  // for the message: what the build reads it as
 };
 
-std::vector<Input> inputs_of(const Project &project)
+std::vector<Input> inputs_of(const Project &project, const std::filesystem::path &stub)
 {
     std::vector<Input> inputs{{project.file, "the project file"}};
+    if (!stub.empty())
+        inputs.push_back({stub, "the setup program given with --stub"});
     for (const ProjectInput &in : project.inputs)
         inputs.push_back({in.path, "the file that " + in.where + " names"});
     for (const PackagedFile &f : project.files)
@@ -48,12 +51,13 @@ std::vector<Input> inputs_of(const Project &project)
 
 // An output on one of the build's inputs would replace it: compared by device and inode,
 // so that another spelling of the name, or a link, is caught too.
-bool output_is_no_input(const Project &project, const std::filesystem::path &output, Diag &diag)
+bool output_is_no_input(const Project &project, const BuildOptions &options, Diag &diag)
 {
     struct stat out;
+    const std::filesystem::path &output = options.output;
     if (stat(output.c_str(), &out) != 0)
         return true;  // not there yet, so nothing read it
-    for (const Input &in : inputs_of(project)) {
+    for (const Input &in : inputs_of(project, options.stub)) {
         struct stat st;
         if (stat(in.path.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino) {
             diag.error(output.string() + ": is " + in.path.string() + ", " + in.role +
@@ -64,13 +68,30 @@ bool output_is_no_input(const Project &project, const std::filesystem::path &out
     return true;
 }
 
+// The TOML reader stops at the first byte that is no UTF-8 without saying where or which;
+// a project file saved in an ANSI code page or as UTF-16 is named for what it is instead.
+bool project_is_utf8(const std::filesystem::path &file, Diag &diag)
+{
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!read_file(file, &bytes, &why))
+        return true;  // load_project says why it cannot be read
+    std::string problem = utf8_problem(std::string(bytes.begin(), bytes.end()), 1252);
+    if (problem.empty())
+        return true;
+    diag.error(file.string() + ": the project file is not valid UTF-8 (" + problem + "); save it as UTF-8");
+    return false;
+}
+
 }  // namespace
 
 bool build_setup(const BuildOptions &options, const std::vector<std::uint8_t> &stub, BuildReport *report,
                  Diag &diag)
 {
+    if (!project_is_utf8(options.project, diag))
+        return false;
     Project project = load_project(options.project, diag);
-    if (!diag.ok() || !output_is_no_input(project, options.output, diag))
+    if (!diag.ok() || !output_is_no_input(project, options, diag))
         return false;
     std::vector<std::uint8_t> image;
     if (!build_image(project, &image, diag))

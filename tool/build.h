@@ -15,6 +15,7 @@ namespace quorvel {
 struct BuildOptions {
     std::filesystem::path project;
     std::filesystem::path output;
+    std::filesystem::path stub;  // the file given with --stub, empty for the built-in one
     int level = 9;
     unsigned threads = 0; // 0: one per processor; the output does not depend on it
     std::function<void(std::size_t done, std::size_t total)> progress;

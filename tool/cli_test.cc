@@ -57,6 +57,7 @@ TEST(Cli, HelpAsACommand)
         std::vector<const char *> help, flag;
     } cases[] = {
         {{"help"}, {"--help"}},
+        {{"help", "help"}, {"--help"}},
         {{"help", "build"}, {"build", "--help"}},
         {{"help", "log"}, {"log", "--help"}},
         {{"help", "stream", "decompress"}, {"stream", "decompress", "--help"}},
@@ -78,6 +79,27 @@ TEST(Cli, HelpAsACommand)
         << out;
     EXPECT_EQ(run({"help", "biuld"}, &out, &err), 2);
     EXPECT_EQ(err, "quorvel: unknown command \"biuld\"; did you mean \"build\"?\nRun \"quorvel --help\" for the commands.\n");
+}
+
+TEST(Cli, AProjectFileThatIsNotUtf8IsNamedForWhatItIs)
+{
+    test::TempDir dir;
+    struct Case {
+        std::string bytes, why;
+    } cases[] = {
+        {"\xEF\xBB\xBF[product]\nname = \"caf\xE9\"\n",
+         "byte offset 11 of line 2: E9, a sequence cut short; it looks like code page 1252 text"},
+        {std::string("\xFF\xFE[\0p\0]\0", 8),
+         "byte offset 0: FF, a byte that never occurs in UTF-8; byte offset 1: FE, a byte that never occurs in "
+         "UTF-8; it looks like UTF-16 text"},
+    };
+    for (const Case &c : cases) {
+        test::write_file(dir / "p.toml", c.bytes);
+        std::string project = (dir / "p.toml").string(), output = (dir / "o.exe").string(), out, err;
+        EXPECT_EQ(run({"build", project.c_str(), "-o", output.c_str()}, &out, &err, false, test::fake_stub()), 1);
+        EXPECT_EQ(err, "error: " + project + ": the project file is not valid UTF-8 (" + c.why +
+                           "); save it as UTF-8\nquorvel: " + output + " was not written\n");
+    }
 }
 
 TEST(Cli, Version)
@@ -154,11 +176,19 @@ TEST(Cli, AnOutputOntoAnInputOfTheBuildIsRefused)
     for (auto &e : std::filesystem::recursive_directory_iterator(dir.path()))
         entries += e.is_regular_file();
     EXPECT_EQ(entries, 5u);  // no temporary file left beside any of them
+    // The setup program given with --stub is an input too.
+    test::write_bytes(dir / "stub.exe", test::fake_stub());
+    std::string out, err, stub = d + "/stub.exe";
+    EXPECT_EQ(run({"build", project.c_str(), "-o", stub.c_str(), "--stub", stub.c_str()}, &out, &err), 1);
+    EXPECT_EQ(err, "error: " + stub + ": is " + stub + ", the setup program given with --stub: an input of this "
+                   "build; write the setup program to another file\nquorvel: " + stub + " was not written\n");
+    EXPECT_EQ(test::read_bytes(stub), test::fake_stub());
+    std::filesystem::remove(dir / "stub.exe");
     // The picture of setup's own icon is an input too.
     const std::string icon_project = d + "/icon.toml";
     test::write_file(icon_project, "[product]\nname = \"P\"\nsetup_icon = \"s.bmp\"\n[install]\nfolder = \"C:\\\\P\"\n"
                                    "[[files]]\nsource = \"bin\"\n");
-    std::string out, err, output = d + "/s.bmp";
+    std::string output = d + "/s.bmp";
     EXPECT_EQ(run({"build", icon_project.c_str(), "-o", output.c_str()}, &out, &err, false, test::fake_stub()), 1);
     EXPECT_EQ(err, "error: " + output + ": is " + output + ", the file that " + icon_project +
                        ":3: product.setup_icon names: an input of this build; write the setup program to another "

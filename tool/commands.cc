@@ -145,6 +145,7 @@ int run_build(const Args &a, Context &ctx)
     BuildOptions options;
     options.project = a.project;
     options.output = a.output;
+    options.stub = a.stub;
     options.level = a.level;
     options.threads = a.threads;
     Progress progress(ctx, "compressing");
@@ -467,7 +468,8 @@ std::vector<std::string> expand_shorthands(int argc, const char *const *argv)
         args.push_back(s);
     }
     if (!args.empty() && args[0] == "help") {
-        args.erase(args.begin());
+        while (!args.empty() && args[0] == "help")  // "help help" too
+            args.erase(args.begin());
         args.push_back("--help");
     }
     return args;

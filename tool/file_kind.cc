@@ -20,6 +20,7 @@ constexpr std::size_t kSectionCountOffset = 2, kOptionalSizeOffset = 16;  // ins
 constexpr std::size_t kRawSizeOffset = 16, kRawPointerOffset = 20;        // inside a section header
 
 const char kNotUninstaller[] = "is not an installed Quorvel Uninstall.exe";
+const char kBareStub[] = "the size of build/win/setup.exe, which quorvel build writes packages behind";
 
 // The first text of the log that is no text of the code page, named for a message; "" when
 // all are. setup writes only names and paths it took from the package or from Windows,
@@ -90,6 +91,9 @@ std::string why_not_installed_uninstaller(const std::vector<std::uint8_t> &file,
         std::string why;
         if (decode_package(file, &d, &why))
             return "is a Quorvel setup program, not an installed Uninstall.exe; run `quorvel inspect`";
+        if (end <= STUB_SIZE && file.size() == STUB_SIZE)
+            return "is a setup program without a package (" + std::string(kBareStub) +
+                   "), not an installed Uninstall.exe";
         return std::string(kNotUninstaller) + ": its program runs to byte " + std::to_string(end) +
                ", and the uninstaller's ends within the first " + std::to_string(UNINSTALLER_SIZE);
     }
@@ -112,7 +116,8 @@ std::string why_not_installed_uninstaller(const std::vector<std::uint8_t> &file,
     std::string foreign = first_foreign_text(v, code_page);
     if (!foreign.empty())
         return damaged + foreign + " is not a text of code page " + std::to_string(code_page) +
-               (foreign == "the install directory" ? " or not a full path" : "");
+               (foreign == "the install directory" ? " or not a full path" : "") +
+               " (for a product in another code page, give it with --code-page)";
     return "";
 }
 
@@ -123,6 +128,9 @@ std::string why_not_setup_program(const std::vector<std::uint8_t> &file, int cod
         return "";  // locate_package names what the file lacks
     if (end <= UNINSTALLER_SIZE && why_not_installed_uninstaller(file, code_page).empty())
         return "is an installed Quorvel Uninstall.exe, not a setup program; run `quorvel log`";
+    if (end <= UNINSTALLER_SIZE && file.size() == UNINSTALLER_SIZE)
+        return "is an uninstaller without its log (the size of Quorvel's Uninstall.exe as it is built), not a "
+               "setup program";
     if (end <= UNINSTALLER_SIZE || end > STUB_SIZE)
         return "is not a Quorvel setup program: its program runs to byte " + std::to_string(end) +
                ", and setup's ends within the first " + std::to_string(STUB_SIZE);

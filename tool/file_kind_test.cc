@@ -91,6 +91,7 @@ TEST(FileKind, AnInstalledUninstallerAndWhatIsNotOne)
 {
     const std::string no = "is not an installed Quorvel Uninstall.exe";
     const std::string damaged = no + ", or its uninstall log is damaged: ";
+    const std::string kOtherCodePage = " (for a product in another code page, give it with --code-page)";
     Bytes good = log_of("P", "C:\\P", "a.txt");
     Bytes trailing = installed(good);
     trailing.push_back(0);
@@ -106,6 +107,9 @@ TEST(FileKind, AnInstalledUninstallerAndWhatIsNotOne)
         {"not a program", Bytes(20000, 'x'), no + ": it is not a Windows program"},
         {"a setup program", setup_program(),
          "is a Quorvel setup program, not an installed Uninstall.exe; run `quorvel inspect`"},
+        {"a setup program without a package", pe_program(STUB_SIZE, STUB_SIZE),
+         "is a setup program without a package (the size of build/win/setup.exe, which quorvel build writes "
+         "packages behind), not an installed Uninstall.exe"},
         {"another program", pe_program(40000, 50000),
          no + ": its program runs to byte 40000, and the uninstaller's ends within the first 8704"},
         {"no log", pe_program(6656, UNINSTALLER_SIZE),
@@ -113,11 +117,11 @@ TEST(FileKind, AnInstalledUninstallerAndWhatIsNotOne)
         {"cut short", cut, damaged + "the log behind byte 8704 ends before its lists are closed"},
         {"bytes behind the log", trailing, damaged + "1 byte follows the end of the log, where setup writes none"},
         {"binary product", installed(log_of("P\x01", "C:\\P", "a.txt")),
-         damaged + "the product name is not a text of code page 1252"},
+         damaged + "the product name is not a text of code page 1252" + kOtherCodePage},
         {"relative install directory", installed(log_of("P", "P", "a.txt")),
-         damaged + "the install directory is not a text of code page 1252 or not a full path"},
+         damaged + "the install directory is not a text of code page 1252 or not a full path" + kOtherCodePage},
         {"undefined byte in a file", installed(log_of("P", "C:\\P", "a\x81.txt")),
-         damaged + "file entry 1 is not a text of code page 1252"},
+         damaged + "file entry 1 is not a text of code page 1252" + kOtherCodePage},
     };
     for (const Case &c : cases)
         EXPECT_EQ(why_not_installed_uninstaller(c.file, 1252), c.why) << c.name;
@@ -137,6 +141,10 @@ TEST(FileKind, WhatIsNoSetupProgram)
     EXPECT_EQ(why_not_setup_program(pe_program(40000, 50000), 1252),
               "is not a Quorvel setup program: its program runs to byte 40000, and setup's ends within the first " +
                   std::to_string(STUB_SIZE));
+    EXPECT_EQ(why_not_setup_program(pe_program(STUB_SIZE, STUB_SIZE), 1252), "");  // "too short" says it
+    EXPECT_EQ(why_not_setup_program(pe_program(6656, UNINSTALLER_SIZE), 1252),
+              "is an uninstaller without its log (the size of Quorvel's Uninstall.exe as it is built), not a setup "
+              "program");
     EXPECT_EQ(why_not_setup_program(pe_program(6656, 30000), 1252),
               "is not a Quorvel setup program: its program runs to byte 6656, and setup's ends within the first " +
                   std::to_string(STUB_SIZE));

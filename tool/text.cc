@@ -101,11 +101,15 @@ namespace {
 // A byte order mark, or a NUL in a quarter of the bytes or more but hardly ever two in a
 // row: characters of the ASCII range stored as UTF-16 (two-byte units, one byte of each
 // zero). A program or an image has its NULs in runs. Line ends turned into CR LF shift
-// the parity of the units, so the NULs are not looked for at even or odd offsets.
+// the parity of the units, so the NULs are not looked for at even or odd offsets. A short
+// text with a NUL is no file in UTF-16 but a NUL typed as an escape; that is refused as such.
 bool looks_like_utf16(const std::string &bytes)
 {
+    constexpr std::size_t kShortest = 16;
     if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0))
         return true;
+    if (bytes.size() < kShortest)
+        return false;
     std::size_t zeros = 0, pairs = 0;
     for (std::size_t i = 0; i < bytes.size(); i++) {
         zeros += bytes[i] == 0;
@@ -205,15 +209,21 @@ std::string printable(const std::string &message)
     return out;
 }
 
+std::string utf8_problem(const std::string &text, int code_page)
+{
+    std::vector<Utf8Error> errors = utf8_errors(text);
+    return errors.empty() && !looks_like_utf16(text) ? std::string() : describe_not_utf8(text, code_page, errors);
+}
+
 std::optional<std::string> to_code_page(const std::string &utf8, int code_page, std::string *bad)
 {
     std::string out;
     if (utf8.empty())
         return out;
-    std::vector<Utf8Error> errors = utf8_errors(utf8);
-    if (!errors.empty() || looks_like_utf16(utf8)) {
+    std::string problem = utf8_problem(utf8, code_page);
+    if (!problem.empty()) {
         if (bad)
-            *bad = describe_not_utf8(utf8, code_page, errors);
+            *bad = problem;
         return std::nullopt;
     }
     // One character at a time, so that the one that fails can be named.

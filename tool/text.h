@@ -31,6 +31,10 @@ std::vector<Utf8Error> utf8_errors(const std::string &text);
 // neither UTF-8 nor code page 1252".
 std::string looks_like(const std::string &bytes, int code_page);
 
+// "" for text that is UTF-8 (and not UTF-16, whose ASCII range passes byte by byte), else
+// the description of what is wrong that to_code_page gives as `bad` (below).
+std::string utf8_problem(const std::string &text, int code_page);
+
 // UTF-8 -> code page. nullopt when `utf8` is not valid UTF-8, or is UTF-16 (a NUL in every
 // second byte); `bad` then receives a description that starts with "byte ": the invalid
 // sequences with their byte offsets (counted from the start of their line when the text

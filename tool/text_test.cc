@@ -88,6 +88,7 @@ TEST(Text, WhatBytesThatAreNotUtf8LookLike)
         {"caf\x81", 1252, "text in neither UTF-8 nor code page 1252"},
         {std::string("\xFF\xFEH\0i\0", 6), 1252, "UTF-16 text"},
         {std::string("H\0i\0\r\n\0t\0h\0e\0r\0e\0", 16), 1252, "UTF-16 text"},  // no mark, CR LF shifted
+        {std::string("a\0b\0", 4), 1252, "binary data, not text"},  // too short to tell
         {std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xFF\xFF\0\0", 16), 1252, "binary data, not text"},
         {"text\x01with\x02controls", 1252, "binary data, not text"},
     };
@@ -95,8 +96,10 @@ TEST(Text, WhatBytesThatAreNotUtf8LookLike)
         EXPECT_EQ(looks_like(c.bytes, c.code_page), c.looks) << c.looks;
     // UTF-16 without a mark is valid UTF-8 byte by byte, but no text to convert.
     std::string bad;
-    EXPECT_FALSE(to_code_page(std::string("H\0i\0", 4), 1252, &bad).has_value());
+    EXPECT_FALSE(to_code_page(std::string("H\0e\0l\0l\0o\0,\0 \0w\0", 16), 1252, &bad).has_value());
     EXPECT_EQ(bad, "byte offset 1: 00, a NUL where every second byte is one; it looks like UTF-16 text");
+    // A NUL in a short text is a NUL, which the caller refuses.
+    EXPECT_EQ(to_code_page(std::string("a\0", 2), 1252, &bad), std::string("a\0", 2));
 }
 
 TEST(Text, MessagesNeverCarryRawBytes)

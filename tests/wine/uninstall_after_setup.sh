@@ -88,14 +88,20 @@ for key in "HKLM Software\\Quorvel Full" "HKCU Software\\Quorvel Full" "HKCU Sof
     "HKCR .qvfull" "HKLM $UN_UNINSTALL_KEY\\$product"; do
     qv_reg_key ${key%% *} "${key#* }" || qv_die "the installation did not create $key"
 done
-qv_expect_eq "the value added to the shared key" "added by the product" \
-    "$(qv_reg_value HKCU 'Software\Quorvel Shared' Full)"
-uninstall_string=$(qv_reg_value HKLM "$UN_UNINSTALL_KEY\\$product" UninstallString)
+# A missing value would end the script through set -e without a word: each says what is missing.
+shared=$(qv_reg_value HKCU 'Software\Quorvel Shared' Full) ||
+    qv_die "the installation wrote no value Full into the shared key HKCU\\Software\\Quorvel Shared"
+qv_expect_eq "the value added to the shared key" "added by the product" "$shared"
+uninstall_string=$(qv_reg_value HKLM "$UN_UNINSTALL_KEY\\$product" UninstallString) ||
+    qv_die "the installation registered no UninstallString under HKLM\\$UN_UNINSTALL_KEY\\$product"
 qv_expect_eq "the registered command" "\"$dir\\Uninstall.exe\"" "$uninstall_string"
 in_server
 # Windows Help leaves an index beside a help file once it has been opened
-printf 'index\r\n' >"$(qv_cpath "$dir\\docs")/GUIDE.GID"
-installed_size=$(stat -c %s "$(qv_cpath "$dir\\Uninstall.exe")")
+docs=$(qv_cpath "$dir\\docs")
+[ -d "$docs" ] || qv_die "the installation left no folder $dir\\docs"
+printf 'index\r\n' >"$docs/GUIDE.GID"
+installed_size=$(stat -c %s "$(qv_cpath "$dir\\Uninstall.exe")") ||
+    qv_die "the installation left no $dir\\Uninstall.exe"
 
 WINEDEBUG=-all,trace+process qv_start uninstall "$dir\\Uninstall.exe"
 rc=0; qv_wait "$QV_PID" 60 || rc=$?
