@@ -7,7 +7,7 @@
 
 #include "common/uninstall_log.h"
 #include "setup/startup/crc32.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/container.h"
 #include "tool/sha256.h"
 #include "tool/test_support.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "setup/install/script.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
 
 namespace quorvel {
 namespace {

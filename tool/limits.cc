@@ -4,7 +4,9 @@
 #include <map>
 
 #include "setup/install/script.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
+#include "common/text.h"
+#include "setup/runtime.h"
 #include "tool/text.h"
 #include "tool/win_path.h"
 

@@ -1,7 +1,7 @@
 #include "tool/log_view.h"
 
 #include "common/uninstall_log.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/inspect.h"
 #include "tool/json.h"
 #include "tool/text.h"

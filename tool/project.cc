@@ -10,8 +10,8 @@
 
 #include <toml++/toml.h>
 
-#include "setup/startup/header.h"
-#include "setup/startup/package.h"
+#include "common/header.h"
+#include "common/package.h"
 #include "setup/install/script.h"
 #include "tool/limits.h"
 #include "tool/text.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "setup/install/script.h"
-#include "setup/startup/header.h"
-#include "setup/startup/package.h"
+#include "common/header.h"
+#include "common/package.h"
 #include "tool/image.h"
 #include "tool/test_support.h"
 

@@ -9,7 +9,8 @@
 #include <commctrl.h>
 
 #include "common/uninstall_log.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
+#include "common/text.h"
 #include "uninstall/remove.h"
 #include "uninstall/text.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/startup/package.h"
+#include "common/package.h"
 
 namespace {
 

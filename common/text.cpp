@@ -1,4 +1,4 @@
-#include "text.h"
+#include "common/text.h"
 
 unsigned text_length(const char *s)
 {
@@ -39,4 +39,15 @@ bool text_format(char *dst, unsigned capacity, const char *format, const char *a
     }
     dst[out] = 0;
     return whole;
+}
+
+const char *text_take(const unsigned char **p, const unsigned char *end)
+{
+    const unsigned char *s = *p;
+    while (*p < end && **p)
+        ++*p;
+    if (*p >= end)
+        return 0;
+    ++*p;
+    return (const char *)s;
 }
