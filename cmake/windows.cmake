@@ -112,7 +112,7 @@ qv_windows_program(setup ${QV_STUB_SIZE}
 # setup carries the finished Uninstall.exe as its resource "FILE" 1.
 add_dependencies(setup Uninstall)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/setup/resources/setup.rc PROPERTIES
-  OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/Uninstall.exe;${CMAKE_SOURCE_DIR}/setup/resources/dialog.rc;${CMAKE_SOURCE_DIR}/setup/resources/setup.ico;${CMAKE_SOURCE_DIR}/common/quorvel.manifest")
+  OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/Uninstall.exe;${CMAKE_SOURCE_DIR}/setup/resources/dialog.rc;${CMAKE_SOURCE_DIR}/setup/resources/dialog.h;${CMAKE_SOURCE_DIR}/setup/resources/setup.ico;${CMAKE_SOURCE_DIR}/common/quorvel.manifest")
 # windres reports no dependencies of its own.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/uninstall/uninstall.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/uninstall/uninstall.ico;${CMAKE_SOURCE_DIR}/common/quorvel.manifest")
