@@ -19,26 +19,30 @@ bool text_copy(char *dst, const char *src, unsigned capacity)
 
 bool text_format(char *dst, unsigned capacity, const char *format, const char *arg)
 {
-    unsigned out = 0;
-    bool whole = true;
-    for (const char *f = format; *f; f++) {
-        const char *piece = f;
-        unsigned n = 1;
-        if (f[0] == '%' && f[1] == 's') {
-            piece = arg;
-            n = text_length(arg);
-            f++;
+    char *last = dst + capacity - 1;
+    const char *resume = 0; /* where the format goes on once arg is copied */
+    for (;;) {
+        char c = *format++;
+        if (!resume && c == '%' && *format == 's') {
+            resume = format + 1;
+            format = arg;
+            continue;
         }
-        for (unsigned i = 0; i < n; i++) {
-            if (out + 1 >= capacity) {
-                whole = false;
+        if (!c) {
+            if (!resume)
                 break;
-            }
-            dst[out++] = piece[i];
+            format = resume;
+            resume = 0;
+            continue;
         }
+        if (dst == last) {
+            *dst = 0;
+            return false;
+        }
+        *dst++ = c;
     }
-    dst[out] = 0;
-    return whole;
+    *dst = 0;
+    return true;
 }
 
 const char *text_take(const unsigned char **p, const unsigned char *end)
