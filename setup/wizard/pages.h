@@ -7,7 +7,7 @@
 #include "setup/wizard/texts.h"
 
 enum WizardState {
-    STATE_SETTING_UP, /* the dialog is being set up */
+    STATE_SETTING_UP, /* before the Welcome page is first shown */
     STATE_WELCOME,
     STATE_LICENCE,
     STATE_DESTINATION,
@@ -63,11 +63,14 @@ struct PageOps {
 #define REPAINT_BANNER 1
 
 /* Sets up the texts that stay and shows the Welcome page; `licence`: the package has a
- * licence, and the Licence page comes between Welcome and Destination. */
+ * licence, and the Licence page comes between Welcome and Destination. Like the two
+ * below, returns what to repaint (REPAINT_ bits). */
 unsigned pages_start(const PageOps *ops, bool licence);
-/* The Next and Back buttons. */
+/* The Next and Back buttons: the page that follows (Next on the Ready page runs the
+ * installation first). */
 unsigned pages_next(const PageOps *ops);
 unsigned pages_back(const PageOps *ops);
+/* The page shown. */
 WizardState pages_state();
 
 #endif

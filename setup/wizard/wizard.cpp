@@ -44,7 +44,6 @@ bool wizard_banner(const BitmapBlock *banner)
 /* ---- the page machine's operations ----
  * The machine is only ever handed k_page_ops: the link-time optimiser turns its calls
  * through the table into direct calls. */
-#define PAGE_OP static PAGE_OP_CALL
 
 static const char *page_text(unsigned n)
 {
@@ -63,12 +62,12 @@ static const char *page_text(unsigned n)
     return g_text;
 }
 
-PAGE_OP void set_text(unsigned slot, unsigned text)
+static PAGE_OP_CALL void set_text(unsigned slot, unsigned text)
 {
     SetWindowTextA(s_controls[slot], page_text(text));
 }
 
-PAGE_OP void change(unsigned slot, unsigned how)
+static PAGE_OP_CALL void change(unsigned slot, unsigned how)
 {
     HWND control = s_controls[slot];
     if (how == CONTROL_FOCUS)
