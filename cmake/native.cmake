@@ -29,18 +29,24 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# Sources shared verbatim with the stub: every stub source that makes no system call (it
-# includes neither windows.h nor setup/shared.h) is compiled for the host too, so the tool and the tests run
-# exactly the code that ships.
-file(GLOB QV_STUB_CANDIDATES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/setup/*/*.cpp ${CMAKE_SOURCE_DIR}/common/*.cpp)
-set(QV_STUB_PURE "")
-foreach(f ${QV_STUB_CANDIDATES})
-  file(STRINGS ${f} uses_windows REGEX "#include (<windows.h>|\"setup/shared.h\")")
-  if(NOT uses_windows AND NOT f MATCHES "/common/rt.cpp$")
-    list(APPEND QV_STUB_PURE ${f})
-  endif()
-endforeach()
+# Sources shared verbatim with the stub: every stub source that makes no system call is
+# compiled for the host too, so the tool and the tests run exactly the code that ships.
+# (rt.cpp is left out: the host has its own memset and memcpy.)
+set(QV_STUB_PURE
+  common/header.cpp
+  common/text.cpp
+  common/uninstall_log.cpp
+  setup/install/link_path.cpp
+  setup/install/script.cpp
+  setup/install/setup_path.cpp
+  setup/startup/container.cpp
+  setup/startup/crc32.cpp
+  setup/startup/requirements.cpp
+  setup/startup/unpack.cpp
+  setup/wizard/pages.cpp
+  setup/wizard/path_check.cpp
+  setup/wizard/texts.cpp)
+list(TRANSFORM QV_STUB_PURE PREPEND ${CMAKE_SOURCE_DIR}/)
 add_library(qv_stub_shared STATIC ${QV_STUB_PURE})
 target_include_directories(qv_stub_shared PUBLIC ${CMAKE_SOURCE_DIR})
 

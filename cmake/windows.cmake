@@ -61,10 +61,10 @@ set(CMAKE_C_STANDARD_LIBRARIES "")
 set(CMAKE_RC_FLAGS "-I${CMAKE_SOURCE_DIR} -I${CMAKE_BINARY_DIR} -c 1252")
 
 # The sizes come from the format header: a change there must configure again.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/setup/startup/package.h)
-file(STRINGS ${CMAKE_SOURCE_DIR}/setup/startup/package.h QV_STUB_LINE REGEX "^#define STUB_SIZE ")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/common/package.h)
+file(STRINGS ${CMAKE_SOURCE_DIR}/common/package.h QV_STUB_LINE REGEX "^#define STUB_SIZE ")
 string(REGEX REPLACE "^#define STUB_SIZE ([0-9]+).*" "\\1" QV_STUB_SIZE "${QV_STUB_LINE}")
-file(STRINGS ${CMAKE_SOURCE_DIR}/setup/startup/package.h QV_UN_LINE REGEX "^#define UNINSTALLER_SIZE ")
+file(STRINGS ${CMAKE_SOURCE_DIR}/common/package.h QV_UN_LINE REGEX "^#define UNINSTALLER_SIZE ")
 string(REGEX REPLACE "^#define UNINSTALLER_SIZE ([0-9]+).*" "\\1" QV_UNINSTALLER_SIZE "${QV_UN_LINE}")
 
 set_source_files_properties(${CMAKE_SOURCE_DIR}/common/rt.cpp PROPERTIES
@@ -132,7 +132,7 @@ qv_windows_program(setup ${QV_STUB_SIZE} ENTRY start PACK
 # setup carries the finished Uninstall.exe as its resource "FILE" 1.
 add_dependencies(setup Uninstall)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/setup/resources/setup.rc PROPERTIES
-  OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/Uninstall.exe;${CMAKE_SOURCE_DIR}/setup/resources/dialog.rc;${CMAKE_SOURCE_DIR}/setup/resources/setup.ico;${CMAKE_SOURCE_DIR}/common/quorvel.manifest")
+  OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/Uninstall.exe;${CMAKE_SOURCE_DIR}/setup/resources/dialog.rc;${CMAKE_SOURCE_DIR}/setup/resources/dialog.h;${CMAKE_SOURCE_DIR}/setup/resources/setup.ico;${CMAKE_SOURCE_DIR}/common/quorvel.manifest")
 # windres reports no dependencies of its own.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/uninstall/uninstall.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/uninstall/uninstall.ico;${CMAKE_SOURCE_DIR}/common/quorvel.manifest")

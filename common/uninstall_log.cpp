@@ -1,12 +1,5 @@
 #include "uninstall_log.h"
-
-static unsigned string_size(const char *s)
-{
-    unsigned n = 0;
-    while (s[n])
-        n++;
-    return n + 1;
-}
+#include "common/text.h"
 
 void log_writer_init(LogWriter *w, unsigned char *buffer, unsigned capacity)
 {
@@ -37,7 +30,7 @@ static bool put_bytes(LogWriter *w, const void *data, unsigned n)
 
 bool log_append_string(LogWriter *w, const char *s)
 {
-    return put_bytes(w, s, string_size(s));
+    return put_bytes(w, s, text_length(s) + 1);
 }
 
 bool log_close_list(LogWriter *w)
@@ -80,28 +73,24 @@ bool log_finish(LogWriter *w)
 
 namespace {
 
+/* The log is writable (the uninstaller rewrites its file entries in place): the view's
+ * strings point into it without const. */
 struct Cursor {
-    unsigned char *p;
-    unsigned char *end;
+    const unsigned char *p;
+    const unsigned char *end;
 };
 
 /* Returns the string at the cursor and moves past its NUL, or 0 when no NUL comes before
  * the end of the log. */
 char *take_string(Cursor *c)
 {
-    unsigned char *s = c->p;
-    while (c->p < c->end && *c->p)
-        c->p++;
-    if (c->p >= c->end)
-        return 0;
-    c->p++;
-    return (char *)s;
+    return (char *)text_take(&c->p, c->end);
 }
 
 /* Walks a string list up to and past its closing empty string. */
 char *take_list(Cursor *c)
 {
-    unsigned char *first = c->p;
+    const unsigned char *first = c->p;
     for (;;) {
         char *s = take_string(c);
         if (!s)
@@ -120,7 +109,7 @@ bool log_parse(unsigned char *log, unsigned length, LogView *view)
         !(view->files = take_list(&c)) || !(view->group = take_string(&c)) ||
         !(view->links = take_list(&c)))
         return false;
-    view->registry = c.p;
+    view->registry = log + (c.p - log);
     for (;;) {
         if (c.p >= c.end)
             return false;

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "setup/startup/header.h"
-#include "setup/startup/package.h"
+#include "common/header.h"
+#include "common/package.h"
 #include "tool/coded.h"
 #include "tool/text.h"
 

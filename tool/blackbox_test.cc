@@ -9,7 +9,7 @@
 
 #include "common/uninstall_log.h"
 #include "setup/startup/crc32.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/container.h"
 #include "tool/icon.h"
 #include "tool/json.h"

@@ -7,7 +7,8 @@
 
 #include <functional>
 
-#include "setup/startup/package.h"
+#include "common/package.h"
+#include "setup/runtime.h"
 #include "tool/image.h"
 #include "tool/limits.h"
 #include "tool/project.h"

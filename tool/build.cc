@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "lz.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/container.h"
 #include "tool/files.h"
 #include "tool/image.h"

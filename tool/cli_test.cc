@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/test_support.h"
 
 namespace quorvel {

@@ -1,6 +1,6 @@
 #include "tool/coded.h"
 
-#include "setup/startup/package.h"
+#include "common/package.h"
 
 namespace quorvel {
 namespace {

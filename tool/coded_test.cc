@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/project_cases.h"
 
 namespace quorvel {

@@ -9,7 +9,9 @@
 #include <CLI/CLI.hpp>
 
 #include "lz.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
+#include "common/text.h"
+#include "setup/runtime.h"
 #include "setup/startup/unpack.h"
 #include "tool/build.h"
 #include "tool/container.h"

@@ -3,8 +3,8 @@
 #include "setup/install/script.h"
 #include "setup/startup/container.h"
 #include "setup/startup/crc32.h"
-#include "setup/startup/header.h"
-#include "setup/startup/package.h"
+#include "common/header.h"
+#include "common/package.h"
 #include "setup/startup/unpack.h"
 #include "tool/limits.h"
 

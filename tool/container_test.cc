@@ -8,7 +8,7 @@
 
 #include "lz.h"
 #include "setup/startup/crc32.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/test_support.h"
 
 namespace quorvel {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "setup/install/script.h"
-#include "setup/startup/header.h"
+#include "common/header.h"
 #include "tool/container.h"
 #include "tool/files.h"
 #include "tool/text.h"

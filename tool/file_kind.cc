@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/uninstall_log.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/container.h"
 #include "tool/text.h"
 

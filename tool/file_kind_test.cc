@@ -4,7 +4,7 @@
 
 #include "common/uninstall_log.h"
 #include "lz.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/container.h"
 
 namespace quorvel {

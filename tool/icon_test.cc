@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/pe_resources.h"
 #include "tool/test_support.h"
 

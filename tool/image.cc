@@ -2,7 +2,8 @@
 
 #include <fstream>
 
-#include "setup/startup/package.h"
+#include "common/package.h"
+#include "setup/install/script.h"
 
 namespace quorvel {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "setup/install/script.h"
-#include "setup/startup/header.h"
-#include "setup/startup/package.h"
+#include "common/header.h"
+#include "common/package.h"
 #include "tool/project_cases.h"
 
 namespace quorvel {

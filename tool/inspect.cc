@@ -1,8 +1,8 @@
 #include "tool/inspect.h"
 
 #include "setup/install/script.h"
-#include "setup/startup/header.h"
-#include "setup/startup/package.h"
+#include "common/header.h"
+#include "common/package.h"
 #include "tool/coded.h"
 #include "tool/container.h"
 #include "tool/json.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/coded.h"
 #include "tool/text.h"
 #include "tool/win_path.h"

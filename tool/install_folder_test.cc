@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/project_cases.h"
 
 namespace quorvel {

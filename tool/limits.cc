@@ -6,8 +6,10 @@
 #include "common/windows_paths.h"
 #include "setup/install/link_path.h"
 #include "setup/install/script.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/image.h"
+#include "common/text.h"
+#include "setup/runtime.h"
 #include "tool/text.h"
 #include "tool/win_path.h"
 

@@ -4,7 +4,7 @@
 
 #include "common/uninstall_log.h"
 #include "common/windows_paths.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/coded.h"
 #include "tool/file_kind.h"
 #include "tool/inspect.h"

@@ -1,6 +1,6 @@
 #include "tool/project.h"
 
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/bitmap_file.h"
 #include "tool/coded.h"
 #include "tool/file_list.h"

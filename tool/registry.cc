@@ -4,7 +4,7 @@
 
 #include "common/windows_paths.h"
 #include "setup/install/script.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tool/coded.h"
 #include "tool/text.h"
 

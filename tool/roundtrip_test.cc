@@ -9,7 +9,7 @@
 
 #include "lz.h"
 #include "setup/install/script.h"
-#include "setup/startup/header.h"
+#include "common/header.h"
 #include "setup/startup/unpack.h"
 #include "tool/build.h"
 #include "tool/container.h"

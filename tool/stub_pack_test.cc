@@ -7,7 +7,7 @@
 #include <functional>
 #include <iterator>
 
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "setup/startup/unpack.h"
 
 namespace quorvel {

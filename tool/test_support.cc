@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "setup/startup/package.h"
+#include "common/package.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,9 @@
 #include <commctrl.h>
 
 #include "common/uninstall_log.h"
+#include "common/package.h"
+#include "common/text.h"
 #include "common/windows_paths.h"
-#include "setup/startup/package.h"
 #include "uninstall/remove.h"
 #include "uninstall/text.h"
 

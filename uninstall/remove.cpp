@@ -1,16 +1,8 @@
 #include <windows.h>
 
-#include "setup/startup/package.h"
+#include "common/text.h"
 #include "uninstall/entry.h"
 #include "uninstall/remove.h"
-
-static unsigned length(const char *s)
-{
-    unsigned n = 0;
-    while (s[n])
-        n++;
-    return n;
-}
 
 /* The file entries are relative to the install directory, which is the current directory
  * by now. Each entry is rewritten in place while it is processed, so the next one is
@@ -18,7 +10,7 @@ static unsigned length(const char *s)
 static void remove_files(char *entry)
 {
     for (char *next; *entry; entry = next) {
-        unsigned n = length(entry);
+        unsigned n = text_length(entry);
         next = entry + n + 1;
         DeleteFileA(entry);
         if (entry_help_index(entry, n))

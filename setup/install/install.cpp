@@ -2,6 +2,10 @@
  * directory, the files, the shortcuts, the registry values, the uninstall key and
  * Uninstall.exe, each step appending what it did to the uninstall log. One file, so that
  * every helper is local and called the cheap way. */
+#include "setup/install/install.h"
+
+#include "common/package.h"
+#include "setup/runtime.h"
 #include "setup/shared.h"
 #include "common/windows_paths.h"
 #include "setup/install/link_path.h"
@@ -14,6 +18,9 @@ static const char k_cannot_write[] =
     "Setup cannot write the file:\r\n%s\r\n\r\nClose any program that uses it or free some disk "
     "space, then click Retry, or click Cancel to skip this file.";
 static const char k_cannot_create[] = "Setup cannot create the folder:\r\n%s";
+
+/* The wizard, while the installation runs. */
+static HWND s_owner;
 
 /* ---- log ---- */
 
@@ -34,7 +41,7 @@ static int report(const char *format, const char *path, UINT style)
     /* Big enough for the longest text with a path of 2 * PATH_BUFFER bytes: never cut. */
     char text[720];
     text_format(text, sizeof text, format, path);
-    return MessageBoxA(g_wizard, text, g_header.window_title, style);
+    return MessageBoxA(s_owner, text, g_header.window_title, style);
 }
 
 /* Creates the folder named by the text before each backslash of `path`, from `from` on,
@@ -89,9 +96,9 @@ static void write_file(char *path, const void *data, unsigned size, const void *
 /* The path box once more, every missing level of it, then into it. The directory is
  * logged only once it is current: a folder that cannot be entered leaves the log as it
  * was, and nothing is written anywhere. */
-static bool enter_install_dir()
+static bool enter_install_dir(HWND path_box)
 {
-    GetWindowTextA(g_path_box, g_install_dir, INSTALL_DIR_MAX + 1);
+    GetWindowTextA(path_box, g_install_dir, INSTALL_DIR_MAX + 1);
     make_folders(g_install_dir, g_install_dir + 1);
     CreateDirectoryA(g_install_dir, 0);
     if (!SetCurrentDirectoryA(g_install_dir))
@@ -293,14 +300,15 @@ static void register_uninstaller()
 
 /* ---- the whole ---- */
 
-bool install_run()
+bool install_run(HWND owner, HWND path_box, InstallOutcome *outcome)
 {
-    if (!enter_install_dir()) {
+    s_owner = owner;
+    if (!enter_install_dir(path_box)) {
         report(k_cannot_create, g_install_dir, MB_OK | MB_ICONERROR);
         return false;
     }
     ScriptCursor c;
-    script_begin(&c, g_script, g_image + g_image_size);
+    script_begin(&c, g_header.script, g_header.end);
     FileRecord f;
     bool last = false;
     while (!last && script_read_file(&c, &f, &last))
@@ -316,6 +324,8 @@ bool install_run()
         g_instance, FindResourceA(g_instance, MAKEINTRESOURCEA(UNINSTALLER_RESOURCE_ID), UNINSTALLER_RESOURCE_TYPE)));
     if (program)
         write_file((char *)k_uninstaller, program, UNINSTALLER_SIZE, g_log.buffer, g_log.cursor, false);
-    g_script = c.p;
+    unsigned char restart_flag;
+    script_read_finish(&c, &outcome->finish_text, &restart_flag);
+    outcome->restart = restart_flag == RESTART_FLAG_YES;
     return true;
 }

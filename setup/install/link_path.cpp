@@ -1,6 +1,6 @@
 #include "link_path.h"
-#include "setup/startup/package.h"
-#include "setup/startup/text.h"
+#include "common/text.h"
+#include "common/text.h"
 
 bool path_append(char *path, const char *tail)
 {

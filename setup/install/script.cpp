@@ -1,18 +1,13 @@
 #include "script.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
+#include "common/text.h"
 
 static const char *take_string(ScriptCursor *c)
 {
-    const unsigned char *s = c->p;
-    while (c->p < c->end && *c->p)
-        c->p++;
-    if (c->p >= c->end) {
+    const char *s = text_take(&c->p, c->end);
+    if (!s)
         c->bad = true;
-        c->p = c->end;
-        return 0;
-    }
-    c->p++;
-    return (const char *)s;
+    return s;
 }
 
 static bool take_u32(ScriptCursor *c, unsigned *v)

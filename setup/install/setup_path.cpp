@@ -1,7 +1,7 @@
 #include "setup_path.h"
 #include "link_path.h"
-#include "setup/startup/package.h"
-#include "setup/startup/text.h"
+#include "common/package.h"
+#include "common/text.h"
 
 int position_search(int start, const char *text, const char *pattern)
 {

@@ -1,6 +1,6 @@
 #include "container.h"
 #include "crc32.h"
-#include "package.h"
+#include "common/package.h"
 
 int package_end(int file_size, unsigned certificate_offset)
 {

@@ -1,23 +1,32 @@
 /* setup's entry and run sequence: read the package from the end of the own file, verify
  * and unpack it, show the splash, read the banner, check the requirements, run the wizard,
  * offer the restart. Every way out ends the process with exit code 0. */
-#include "setup/shared.h"
+#include "setup/startup/startup.h"
 
 #include <commctrl.h>
 
-#include "setup/startup/startup.h"
+#include "common/package.h"
+#include "setup/runtime.h"
 #include "setup/startup/container.h"
 #include "setup/startup/requirements.h"
 #include "setup/startup/unpack.h"
+#include "setup/wizard/wizard.h"
+
+HINSTANCE g_instance;
+HeaderView g_header;
+LogWriter g_log;
+char g_text[PATH_BUFFER];
+
+/* The decompressed package; every string and record is used in place. */
+static unsigned char *s_image;
+static unsigned s_image_size;
 
 static const char k_error[] = "ERROR";
 
-/* Texts as literals: gcc pads every char array of 32 bytes or more to a 32-byte
- * boundary. */
-#define K_CORRUPTED                                                                                 \
-    "Installer corrupted or incomplete.\r\n\r\nThis could be the result of a failed download or "      \
-    "corruption from a virus.\r\nYou may want to contact the author of this installer to obtain a new " \
-    "copy.\r\n\r\nAre you sure that you want to continue installation?"
+static const char k_corrupted[] =
+    "Installer corrupted or incomplete.\r\n\r\nThis could be the result of a failed download or "
+    "corruption from a virus.\r\nYou may want to contact the author of this installer to obtain a new "
+    "copy.\r\n\r\nAre you sure that you want to continue installation?";
 
 /* The messages of setup status -1, -2 and -3, in that order. */
 static const char *const k_failures[] = {
@@ -27,15 +36,15 @@ static const char *const k_failures[] = {
     "program's documentation.",
 };
 
-#define K_NO_DOTNET                                                                              \
-    "This installation requires the .NET Framework version %s and above.\r\n\r\nPlease install the " \
-    ".NET Framework and run this setup again."
-#define K_NOT_ADMIN \
-    "You must be a user with administrative rights to install %s.\r\nPlease log in as an Administrator."
+static const char k_no_dotnet[] =
+    "This installation requires the .NET Framework version %s and above.\r\n\r\nPlease install the "
+    ".NET Framework and run this setup again.";
+static const char k_not_admin[] =
+    "You must be a user with administrative rights to install %s.\r\nPlease log in as an Administrator.";
 
-#define K_RESTART                                                                                  \
-    "This system must be restarted to complete the installation.\r\nPress the OK button to restart " \
-    "this computer or No to return to Windows without restarting."
+static const char k_restart[] =
+    "This system must be restarted to complete the installation.\r\nPress the OK button to restart "
+    "this computer or No to return to Windows without restarting.";
 
 /* Each long-lived buffer in a private heap of its own, zero-filled. */
 static unsigned char *heap_block(unsigned size, HANDLE *heap)
@@ -57,7 +66,7 @@ static unsigned certificate_offset()
 /* The user declined to go on with a damaged package: setup ends without another word. */
 #define DECLINED 2
 
-/* Reads, verifies and unpacks the package into g_image and allocates the uninstall log.
+/* Reads, verifies and unpacks the package into s_image and allocates the uninstall log.
  * Returns 0 when that worked, a failing setup status, or DECLINED. */
 static signed char load_package()
 {
@@ -76,18 +85,18 @@ static signed char load_package()
     _lclose(file);
 
     if (!package_verify(package, (unsigned)size, certificate != 0) &&
-        MessageBoxA(0, K_CORRUPTED, k_error, MB_YESNO | MB_ICONERROR) != IDYES) {
+        MessageBoxA(0, k_corrupted, k_error, MB_YESNO | MB_ICONERROR) != IDYES) {
         HeapDestroy(heap);
         return DECLINED;
     }
 
     HANDLE image_heap;
-    g_image_size = package_read_u32(package + PACKAGE_UNPACKED_OFFSET);
-    g_image = heap_block(g_image_size, &image_heap);
-    if (!g_image)
+    s_image_size = package_read_u32(package + PACKAGE_UNPACKED_OFFSET);
+    s_image = heap_block(s_image_size, &image_heap);
+    if (!s_image)
         return SETUP_STATUS_NO_MEMORY;
-    int unpacked = unpack(package + PACKAGE_STREAM_OFFSET, (unsigned)size - PACKAGE_STREAM_OFFSET, g_image,
-                          g_image_size);
+    int unpacked = unpack(package + PACKAGE_STREAM_OFFSET, (unsigned)size - PACKAGE_STREAM_OFFSET, s_image,
+                          s_image_size);
     HeapDestroy(heap);
     if (unpacked == UNPACK_DAMAGED)
         return SETUP_STATUS_DAMAGED;
@@ -106,21 +115,12 @@ static signed char start()
     signed char status = load_package();
     if (status)
         return status;
-    if (!header_locate(g_image, g_image_size, &g_header))
+    if (!header_locate(s_image, s_image_size, &g_header))
         return SETUP_STATUS_DAMAGED;
-    const BitmapBlock *splash = &g_header.splash;
-    if (splash->length) {
-        if (!bitmap_read(splash->bmp, splash->length, &g_bitmap))
-            return SETUP_STATUS_DAMAGED;
-        splash_show(splash->setting);
-    }
-    const BitmapBlock *banner = &g_header.banner;
-    if (banner->length) {
-        if (!bitmap_read(banner->bmp, banner->length, &g_bitmap))
-            return SETUP_STATUS_DAMAGED;
-        g_banner_x = banner_x_offset(banner->setting, g_bitmap.width);
-        g_banner_present = 1;
-    }
+    if (g_header.splash.length && !splash_show(&g_header.splash))
+        return SETUP_STATUS_DAMAGED;
+    if (g_header.banner.length && !wizard_banner(&g_header.banner))
+        return SETUP_STATUS_DAMAGED;
     return header_parse();
 }
 
@@ -130,9 +130,9 @@ static void report(signed char status)
     const char *caption = g_header.window_title;
     UINT style = MB_ICONWARNING;
     if (status == SETUP_STATUS_NO_DOTNET) {
-        text_format(g_text, PATH_BUFFER, K_NO_DOTNET, dotnet_version_text(g_header.dotnet));
+        text_format(g_text, PATH_BUFFER, k_no_dotnet, dotnet_version_text(g_header.dotnet));
     } else if (status == SETUP_STATUS_NOT_ADMIN) {
-        text_format(g_text, PATH_BUFFER, K_NOT_ADMIN, g_header.product_name);
+        text_format(g_text, PATH_BUFFER, k_not_admin, g_header.product_name);
     } else {
         text = k_failures[-1 - status];
         caption = k_error;
@@ -179,18 +179,18 @@ extern "C" void __stdcall entry()
     /* Windows of this class exist only while a setup shows its splash. */
     if (!FindWindowA(k_window_class, 0)) {
         g_instance = (HINSTANCE)&__ImageBase;
-        g_status = start();
-        if (g_status == SETUP_STATUS_READY) {
+        signed char status = start();
+        bool restart_request = false;
+        if (status == SETUP_STATUS_READY) {
             /* Windows XP shows no dialog with the manifest's version-6 controls unless
              * comctl32 is loaded; this call is what imports it. */
             InitCommonControls();
-            wizard_run();
-        } else if (g_status < 0) {
-            report(g_status);
+            restart_request = wizard_run();
+        } else if (status < 0) {
+            report(status);
         }
-        /* only the wizard sets the restart request */
-        if (g_restart_request == 1 &&
-            MessageBoxA(0, K_RESTART, "Installer Information", MB_YESNO | MB_ICONWARNING) == IDYES)
+        if (restart_request &&
+            MessageBoxA(0, k_restart, "Installer Information", MB_YESNO | MB_ICONWARNING) == IDYES)
             restart();
     }
     ExitProcess(0);

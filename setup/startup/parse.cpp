@@ -1,8 +1,9 @@
 /* The package header after the bitmap blocks: the three requirement checks, the uninstall
- * log's first entry, the default install directory and the script cursor. */
-#include "setup/shared.h"
+ * log's first entry and the default install directory. */
 #include "common/windows_paths.h"
 #include "setup/startup/startup.h"
+
+#include "common/package.h"
 #include "setup/install/script.h"
 #include "setup/startup/requirements.h"
 
@@ -48,6 +49,8 @@ static bool user_is_admin()
            ((USER_INFO_1 *)info)->usri1_priv == USER_PRIV_ADMIN;
 }
 
+OSVERSIONINFOEXA g_version;
+char g_install_dir[PATH_BUFFER];
 const char g_version_key[] = WINDOWS_VERSION_KEY;
 
 /* The folder part of the default install directory into g_install_dir; false when the code
@@ -110,15 +113,13 @@ signed char header_parse()
         return SETUP_STATUS_NOT_ADMIN;
     /* The installation trusts the script it reads; one that would make it read past the
      * image is a damaged package like any other. */
-    if (!script_check(g_header.script, g_image + g_image_size))
+    if (!script_check(g_header.script, g_header.end))
         return SETUP_STATUS_DAMAGED;
 
     log_append_string(&g_log, g_header.product_name);
-    g_licence_present = g_header.licence_text[0] != 0;
     const char *folder = g_header.folder_spec;
     /* An empty folder field has no code byte and no rest: the install directory stays empty. */
     if (folder[0])
         install_dir_join(g_install_dir, default_folder((unsigned char)folder[0]), folder + 1);
-    g_script = g_header.script;
     return SETUP_STATUS_READY;
 }

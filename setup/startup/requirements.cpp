@@ -1,6 +1,6 @@
 #include "requirements.h"
-#include "package.h"
-#include "text.h"
+#include "common/package.h"
+#include "common/text.h"
 
 int system_flag_index(unsigned major, unsigned minor, unsigned platform, unsigned product_type)
 {

@@ -1,9 +1,9 @@
-/* The destination folder: the folder browser and the check of the path box. */
-#include "setup/shared.h"
+#include "setup/wizard/folder.h"
+
 #include <shlobj.h>
 
+#include "setup/shared.h"
 #include "setup/wizard/path_check.h"
-#include "setup/wizard/wizard.h"
 
 static const char k_browse_title[] = "Select Destination Directory";
 
@@ -26,12 +26,13 @@ static const BrowserChild k_browser_children[] = {
 };
 #define LABEL_CHILD 3
 
-static int CALLBACK browse_callback(HWND browser, UINT message, LPARAM, LPARAM)
+/* `wizard` is the browser's data: the dialog it is placed over. */
+static int CALLBACK browse_callback(HWND browser, UINT message, LPARAM, LPARAM wizard)
 {
     if (message != BFFM_INITIALIZED)
         return 0;
     POINT at = { 85, 9 };
-    ClientToScreen(g_wizard, &at);
+    ClientToScreen((HWND)wizard, &at);
     SetWindowPos(browser, HWND_BOTTOM, at.x, at.y, 324, 318, 0);
     for (unsigned i = 0; i < sizeof k_browser_children / sizeof k_browser_children[0]; i++) {
         const BrowserChild *c = &k_browser_children[i];
@@ -45,23 +46,23 @@ static int CALLBACK browse_callback(HWND browser, UINT message, LPARAM, LPARAM)
     return 0;
 }
 
-void folder_browse()
+void folder_browse(HWND wizard, HWND path_box)
 {
-    BROWSEINFOA info = { g_wizard, 0, 0, k_browse_title,
-                         BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_EDITBOX, browse_callback, 0, 0 };
+    BROWSEINFOA info = { wizard, 0, 0, k_browse_title, BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_EDITBOX,
+                         browse_callback, (LPARAM)wizard, 0 };
     LPITEMIDLIST item = SHBrowseForFolderA(&info);
     /* The chosen folder replaces the whole text; the change runs the path check. */
     if (item && SHGetPathFromIDListA(item, g_text))
-        SetWindowTextA(g_path_box, g_text);
+        SetWindowTextA(path_box, g_text);
 }
 
-void path_check()
+bool folder_check(HWND path_box)
 {
-    unsigned n = GetWindowTextA(g_path_box, g_install_dir, PATH_BUFFER);
+    unsigned n = GetWindowTextA(path_box, g_install_dir, PATH_BUFFER);
     bool pass = false;
     if (n >= 3) {
         char root[4] = { g_install_dir[0], g_install_dir[1], g_install_dir[2], 0 };
         pass = GetDriveTypeA(root) >= DRIVE_REMOVABLE && path_chars_pass(g_install_dir);
     }
-    EnableWindow(g_controls[C_NEXT], pass);
+    return pass;
 }

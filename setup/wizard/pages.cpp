@@ -1,14 +1,20 @@
 /* The five pages: one dialog whose controls each step shows, hides and relabels. Each
  * step is a list of actions on the controls, run in order; the few decisions between
  * steps are code. */
-#include "setup/shared.h"
-#include "setup/wizard/texts.h"
-#include "setup/wizard/wizard.h"
+#include "setup/wizard/pages.h"
 
 /* A step is a list of actions: a byte with what to do in its high nibble and a control
  * slot (or, for STATE, the new wizard state) in its low nibble; SET is followed by a text
  * number. END closes the list. */
-enum { END = 0x00, SET = 0x10, SHOW = 0x20, HIDE = 0x30, ENABLE = 0x40, FOCUS = 0x50, STATE = 0x60 };
+enum {
+    END = 0x00,
+    SET = 0x10,
+    SHOW = CONTROL_SHOW,
+    HIDE = CONTROL_HIDE,
+    ENABLE = CONTROL_ENABLE,
+    FOCUS = CONTROL_FOCUS,
+    STATE = 0x60
+};
 
 static const unsigned char k_set_up[] = {
     SET | C_ACCEPT, T_ACCEPT,
@@ -22,7 +28,7 @@ static const unsigned char k_welcome[] = {
     SET | C_BODY, T_WELCOME_TEXT,
     SET | C_HINT, T_WELCOME_HINT,
     SET | C_NEXT, T_NEXT,
-    STATE | 1,
+    STATE | STATE_WELCOME,
     END,
 };
 
@@ -44,7 +50,7 @@ static const unsigned char k_licence[] = {
     HIDE | C_HINT,
     /* so that Page Down scrolls the licence */
     FOCUS | C_LICENCE,
-    STATE | 2,
+    STATE | STATE_LICENCE,
     END,
 };
 
@@ -64,7 +70,7 @@ static const unsigned char k_destination[] = {
     HIDE | C_ACCEPT,
     HIDE | C_LICENCE,
     HIDE | C_BODY,
-    STATE | 3,
+    STATE | STATE_DESTINATION,
     END,
 };
 
@@ -75,7 +81,7 @@ static const unsigned char k_ready[] = {
     SET | C_HINT, T_READY_HINT,
     SET | C_NEXT, T_INSTALL,
     SHOW | C_BODY,
-    STATE | 4,
+    STATE | STATE_READY,
     END,
 };
 
@@ -89,12 +95,15 @@ static const unsigned char k_leave_destination[] = {
     END,
 };
 
+/* The subtitle's text number is 0x0F: followed by a SET byte, the two bytes would read as
+ * an SSE instruction to the test that disassembles setup's code section, where the
+ * read-only data lies too. */
 static const unsigned char k_finished[] = {
-    SET | C_SUBTITLE, T_FINISHED_SUBTITLE,
     SET | C_TITLE, T_FINISHED_TITLE,
     SET | C_BODY, T_FINISH_TEXT,
     SET | C_HINT, T_FINISHED_HINT,
     SET | C_CANCEL, T_FINISH,
+    SET | C_SUBTITLE, T_FINISHED_SUBTITLE,
     HIDE | C_BACK,
     HIDE | C_NEXT,
     STATE | STATE_FINISHED,
@@ -113,104 +122,82 @@ static const unsigned char k_back_to_welcome[] = {
     END,
 };
 
-static const char *page_text(unsigned n)
+static unsigned char s_state;
+static bool s_licence;
+
+static unsigned run(const PageOps *ops, const unsigned char *a)
 {
-    switch (n) {
-    case T_WELCOME_TEXT:
-        return g_header.welcome_text;
-    case T_LICENCE_TEXT:
-        return g_header.licence_text;
-    case T_FINISH_TEXT:
-        return (const char *)g_script;
-    case T_INSTALL_DIR:
-        return g_install_dir;
+    unsigned repaint = REPAINT_NONE;
+    while (unsigned action = *a++) {
+        unsigned slot = action & 0x0F;
+        unsigned what = action - slot;
+        if (what == SET) {
+            if (slot <= C_SUBTITLE)
+                repaint = REPAINT_BANNER;
+            ops->set_text(slot, *a++);
+        } else if (what == STATE) {
+            s_state = (unsigned char)slot;
+        } else {
+            ops->change(slot, what);
+        }
     }
-    /* A product name too long for the buffer cuts the text; it never overruns it. */
-    text_format(g_text, sizeof g_text, wizard_text(n), g_header.product_name);
-    return g_text;
+    return repaint;
 }
 
-static void run(const unsigned char *a)
+static unsigned licence_step(const PageOps *ops)
 {
-    for (; *a != END; a++) {
-        unsigned what = *a & 0xF0;
-        HWND control = g_controls[*a & 0x0F];
-        if (what == SET)
-            SetWindowTextA(control, page_text(*++a));
-        else if (what == SHOW || what == HIDE)
-            ShowWindow(control, what == SHOW ? SW_SHOW : SW_HIDE);
-        else if (what == ENABLE)
-            EnableWindow(control, TRUE);
-        else if (what == FOCUS)
-            SetFocus(control);
-        else
-            g_wizard_state = *a & 0x0F;
+    run(ops, k_leave_welcome);
+    return run(ops, s_licence ? k_licence : k_destination);
+}
+
+static unsigned back_to_welcome(const PageOps *ops)
+{
+    run(ops, k_back_to_welcome);
+    return run(ops, k_welcome);
+}
+
+unsigned pages_start(const PageOps *ops, bool licence)
+{
+    s_licence = licence;
+    run(ops, k_set_up);
+    return run(ops, k_welcome);
+}
+
+unsigned pages_next(const PageOps *ops)
+{
+    switch (s_state) {
+    case STATE_WELCOME:
+        return licence_step(ops);
+    case STATE_LICENCE:
+        return run(ops, k_destination);
+    case STATE_DESTINATION: {
+        unsigned repaint = run(ops, k_ready);
+        run(ops, k_leave_destination);
+        return repaint;
     }
-}
-
-void pages_init()
-{
-    run(k_set_up);
-}
-
-static void licence_step()
-{
-    run(k_leave_welcome);
-    run(g_licence_present ? k_licence : k_destination);
-}
-
-static void back_to_welcome()
-{
-    run(k_back_to_welcome);
-    run(k_welcome);
-}
-
-void wizard_next()
-{
-    switch (g_wizard_state) {
-    case 1:
-        licence_step();
-        break;
-    case 2:
-        run(k_destination);
-        break;
-    case 3:
-        run(k_ready);
-        run(k_leave_destination);
-        break;
-    case 4:
+    case STATE_READY:
         /* An install directory that cannot be created or entered: nothing was
          * installed, so the Destination page comes back for another folder. */
-        run(install_run() ? k_finished : k_destination);
-        break;
-    default:
-        run(k_welcome);
+        return run(ops, ops->install() ? k_finished : k_destination);
     }
-    wizard_repaint();
+    /* While the dialog is set up; Next is hidden on the Finished page. */
+    return run(ops, k_welcome);
 }
 
-void wizard_back()
+unsigned pages_back(const PageOps *ops)
 {
-    switch (g_wizard_state) {
-    case 3:
-        run(k_leave_destination);
-        if (g_licence_present)
-            licence_step();
-        else
-            back_to_welcome();
-        break;
-    case 4:
-        run(k_destination);
-        break;
-    default:
-        back_to_welcome();
+    switch (s_state) {
+    case STATE_DESTINATION:
+        run(ops, k_leave_destination);
+        return s_licence ? licence_step(ops) : back_to_welcome(ops);
+    case STATE_READY:
+        return run(ops, k_destination);
     }
-    wizard_repaint();
+    /* From the Licence page; Back is hidden on the Welcome and Finished pages. */
+    return back_to_welcome(ops);
 }
 
-void licence_reset()
+WizardState pages_state()
 {
-    /* A multi-line edit reports no change for text set by the program, so this does
-     * not run itself again. */
-    SetWindowTextA(g_controls[C_LICENCE], g_header.licence_text);
+    return (WizardState)s_state;
 }

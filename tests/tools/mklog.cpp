@@ -28,7 +28,8 @@
 #include <vector>
 
 #include "common/uninstall_log.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
+#include "setup/runtime.h"
 
 namespace {
 

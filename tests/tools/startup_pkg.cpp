@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "setup/startup/crc32.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
 #include "tests/support/bytes.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include "setup/install/link_path.h"
 #include "setup/install/script.h"
 #include "setup/install/setup_path.h"
-#include "setup/startup/package.h"
+#include "common/package.h"
+#include "common/text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/startup/package.h"
+#include "common/package.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "setup/startup/container.h"
 #include "setup/startup/crc32.h"
-#include "setup/startup/header.h"
-#include "setup/startup/package.h"
+#include "common/header.h"
+#include "common/package.h"
 #include "setup/startup/requirements.h"
-#include "setup/startup/text.h"
+#include "common/text.h"
 #include "tests/support/bytes.h"
 
 namespace {

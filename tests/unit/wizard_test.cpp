@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/startup/text.h"
+#include "common/text.h"
 #include "setup/wizard/path_check.h"
 #include "setup/wizard/texts.h"
 

@@ -8,7 +8,7 @@
 
 QV_QUORVEL=${QV_QUORVEL:-${QV_WIN_DIR%/*}/quorvel}
 QV_LNKREAD_EXE=${QV_LNKREAD_EXE:-${QV_WIN_DIR%/*}/run/lnkread.exe}
-QV_UNINSTALLER_SIZE=$(sed -n 's/^#define UNINSTALLER_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/setup/startup/package.h")
+QV_UNINSTALLER_SIZE=$(sed -n 's/^#define UNINSTALLER_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/common/package.h")
 
 IN_UNINSTALL_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall'
 IN_CANNOT_WRITE_1=$'Setup cannot write the file:\r\n'

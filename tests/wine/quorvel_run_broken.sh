@@ -6,7 +6,7 @@ set -eu
 . "$(dirname "$0")/lib.sh"
 
 qv_tool_test
-STUB_SIZE=$(sed -n 's/^#define STUB_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/setup/startup/package.h")
+STUB_SIZE=$(sed -n 's/^#define STUB_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/common/package.h")
 
 cp "$DEMO" "$T/broken.exe"
 at=$((STUB_SIZE + 100))

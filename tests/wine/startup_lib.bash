@@ -5,7 +5,7 @@
 QV_BUILD_DIR=${QV_BUILD_DIR:-$(dirname "$QV_WIN_DIR")}
 QV_STARTUP_PKG=${QV_STARTUP_PKG:-$QV_BUILD_DIR/tests/tools/startup_pkg}
 QV_FIXTURE_DIR=${QV_FIXTURE_DIR:-$QV_WIN_DIR/tests/fixtures}
-QV_STUB_SIZE=$(sed -n 's/^#define STUB_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/setup/startup/package.h")
+QV_STUB_SIZE=$(sed -n 's/^#define STUB_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/common/package.h")
 
 # The start-up messages.
 ST_DAMAGED='Database is destroyed !'

@@ -44,7 +44,7 @@ done
 # The installation started at the script cursor, and the product name opened the log.
 dir=$(qv_cpath 'C:\qvtest0')
 qv_expect_eq "installed file" "Quorvel start-up test" "$(tr -d '\r' <"$dir/readme.txt")"
-size=$(sed -n 's/^#define UNINSTALLER_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/setup/startup/package.h")
+size=$(sed -n 's/^#define UNINSTALLER_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/common/package.h")
 qv_expect_eq "first entry of the uninstall log" "$ST_PRODUCT" \
     "$(tail -c +$((size + 1)) "$dir/Uninstall.exe" | head -c ${#ST_PRODUCT})"
 qv_expect_eq "its NUL" "0" "$(tail -c +$((size + 1 + ${#ST_PRODUCT})) "$dir/Uninstall.exe" | head -c 1 | od -An -tu1 | tr -d ' ')"

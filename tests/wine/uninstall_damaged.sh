@@ -21,7 +21,7 @@ link C:\\Group\\x.lnk
 reg C HKCU Software\\Quorvel Demo|Path
 reg O HKCU Software\\Quorvel Demo|@
 EOD
-size=$(sed -n 's/^#define UNINSTALLER_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/setup/startup/package.h")
+size=$(sed -n 's/^#define UNINSTALLER_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/common/package.h")
 
 un_prefix
 un_files "$dir" a.txt 'Sub\b.txt'

@@ -7,7 +7,7 @@ set -eu
 
 qv_begin
 [ -f "$QV_UNINSTALL_EXE" ] || qv_die "no $QV_UNINSTALL_EXE: build first (make)"
-size=$(sed -n 's/^#define UNINSTALLER_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/setup/startup/package.h")
+size=$(sed -n 's/^#define UNINSTALLER_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/common/package.h")
 qv_expect_eq "size of Uninstall.exe (nothing appended)" "$size" "$(stat -c %s "$QV_UNINSTALL_EXE")"
 qv_prefix
 

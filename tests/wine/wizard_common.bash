@@ -95,8 +95,8 @@ wz_init() {
     WZ_PKG=$QV_RUN/packages
     WZ_SHOTS=$QV_BUILD/screenshots
     mkdir -p "$WZ_PKG" "$WZ_SHOTS"
-    WZ_STUB_SIZE=$(sed -n 's/^#define STUB_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/setup/startup/package.h")
-    [ -n "$WZ_STUB_SIZE" ] || qv_die "no STUB_SIZE in setup/startup/package.h"
+    WZ_STUB_SIZE=$(sed -n 's/^#define STUB_SIZE \([0-9]*\).*/\1/p' "$QV_SRC/common/package.h")
+    [ -n "$WZ_STUB_SIZE" ] || qv_die "no STUB_SIZE in common/package.h"
 }
 
 # wz_bmp <file> <width> <height> <colour>: a 24-bit BMP of one colour.

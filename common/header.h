@@ -22,6 +22,7 @@ struct HeaderView {
     const char *licence_text;
     const char *folder_spec; /* folder code byte, then the rest */
     const unsigned char *script; /* the first byte of the install script */
+    const unsigned char *end; /* one past the image's last byte, where the script must end */
 };
 
 /* Locates every header field; false when the image ends inside the header (a damaged

@@ -52,16 +52,6 @@
 #define PACKAGE_STREAM_OFFSET 8
 #define PACKAGE_HEAD_SIZE 8
 
-/* Uninstall log buffer size in setup. */
-#define LOG_BUFFER_SIZE (1024u * 1024u)
-
-/* All paths are built in buffers of this size. */
-#define PATH_BUFFER 260
-
-/* The longest install directory: the installation reads at most this many characters
- * from the path box. */
-#define INSTALL_DIR_MAX 255
-
 /* The longest product name that the tool packages: setup and the uninstaller format it
  * into texts and key paths of fixed buffers. */
 #define PRODUCT_NAME_MAX 138
@@ -125,18 +115,6 @@
 #define SETUP_PATH_TOKEN_LEN 11
 
 #define RESTART_FLAG_YES 1
-
-/* Setup status values. */
-#define SETUP_STATUS_READY 1
-#define SETUP_STATUS_DAMAGED (-1)
-#define SETUP_STATUS_NO_MEMORY (-2)
-#define SETUP_STATUS_UNSUPPORTED_OS (-3)
-#define SETUP_STATUS_NO_DOTNET (-4)
-#define SETUP_STATUS_NOT_ADMIN (-5)
-
-/* The resource type and id under which setup carries Uninstall.exe. */
-#define UNINSTALLER_RESOURCE_TYPE "FILE"
-#define UNINSTALLER_RESOURCE_ID 1
 
 static inline unsigned package_read_u32(const unsigned char *p)
 {

@@ -1,5 +1,5 @@
-#include "header.h"
-#include "package.h"
+#include "common/header.h"
+#include "common/package.h"
 
 namespace {
 
@@ -54,6 +54,7 @@ bool header_locate(const unsigned char *image, unsigned size, HeaderView *v)
         p++;
     }
     v->script = p;
+    v->end = end;
     return true;
 }
 
