@@ -28,7 +28,10 @@ qv_log "ok: $(wc -l <"$T/got.files") files under $dir, as the package has them"
     qv_die "Uninstall.exe carries no log"
 
 # the shortcuts and their targets (the desktop one among them), and the registry
-qv_expect_eq "shortcuts" 5 "$(r '.shortcuts | length')"
+qv_expect_eq "shortcuts" 6 "$(r '.shortcuts | length')"
+# the group's Uninstall shortcut, written before Uninstall.exe, resolves to it once it is there
+qv_expect_eq "Uninstall shortcut" "$dir\\Uninstall.exe" \
+    "$(r '.shortcuts[] | select(.path | endswith("\\Quorvel Demo\\Uninstall.lnk")) | .target')"
 qv_expect_eq "desktop shortcut" "$dir\\bin\\demo.cmd" \
     "$(r '.shortcuts[] | select(.path | endswith("\\Desktop\\demo.lnk")) | .target')"
 qv_expect_eq "every shortcut points into the folder" 0 \
