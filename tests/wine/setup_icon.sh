@@ -40,3 +40,13 @@ for size in 32 16; do
     [ "$blue" -gt $((size * size / 8)) ] || qv_die "only $blue blue pixels in the $size-pixel icon"
     qv_log "ok: $size-pixel icon drawn as extracted and unlike Quorvel's, $blue blue pixels"
 done
+
+# The picture for the docs: Quorvel's icon and the demo's, as the shell draws them, saved
+# as <build>/screenshots/setup-icon.png (docs/screenshots/setup-icon.png is a copy).
+cp "$QV_SETUP_EXE" "$dir/quorvel-setup.exe"
+qv_start window "$ICONSHOW" --window 'C:\icons\quorvel-setup.exe' 'C:\icons\demo-setup.exe'
+qv_driver icon_window wait iconshow Icons 10000 \; rect || qv_die "iconshow's window did not come"
+qv_shot setup-icon "$(qv_out icon_window rect rect)"
+mkdir -p "${QV_WIN_DIR%/*}/screenshots"
+cp "$QV_SHOTS/setup-icon.png" "${QV_WIN_DIR%/*}/screenshots/setup-icon.png"
+qv_driver close_window wait iconshow Icons 0 \; close || true
