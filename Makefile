@@ -18,8 +18,12 @@ deps:
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The demo installer, then quorvel run on it: the report of what it installed and removed,
+# and a picture of each page.
 demo: all
 	cmake --build $(BUILD) --target demo
+	$(BUILD)/quorvel run $(BUILD)/demo/demo-setup.exe --screenshots $(BUILD)/demo/screenshots
+	@echo "demo: the installer is $(BUILD)/demo/demo-setup.exe, its pages are in $(BUILD)/demo/screenshots/"
 
 bench: all
 	cmake --build $(BUILD) --target bench

@@ -39,7 +39,7 @@ publisher = "@NAME@ developers"
 # icon = "@NAME@.exe"    # an installed file whose icon Add/Remove Programs shows
 
 [texts]
-welcome = "This will install @NAME@ on your computer.\n\nClick Next to continue."
+welcome = "@NAME@ does great things. (Say here what your product does and what it needs.)\n\nClick Next to continue."
 # Leave licence_file out and the wizard has no Licence page.
 licence_file = "licence.txt"
 finish = "@NAME@ is installed. Find it in the Start Menu under \"@NAME@\"."
