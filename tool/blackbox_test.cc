@@ -114,7 +114,8 @@ TEST(BlackBox, InspectShowsEverySection)
     for (const char *want : {"  splash        240 x 135, ", "  banner        492 x 60, ", "right (x 0)",
                              "  product       \"Quorvel Demo\"", "  folder        \"{ProgramFiles}\\Quorvel Demo\"",
                              "  systems       all", "files (7, ", "  docs\\guide\\first-steps.txt\n",
-                             "shortcuts (7)\n  group        Quorvel Demo\n  programs     bin\\demo.cmd\n",
+                             "shortcuts (8)\n  group        Quorvel Demo\n  programs     bin\\demo.cmd\n",
+                             "  programs     Uninstall.exe\n",
                              "  HKLM\\Software\\Quorvel Demo  \"InstallDir\" = \"<SetupPath>\"\n",
                              "  HKCU\\Software\\Classes\\.qvdemo  (key only)\n",
                              "\"EstimatedSize\" = dword ", "  restart       no (flag 0)\n"})
