@@ -279,10 +279,10 @@ private:
         // A distance that also copied the byte before was offered from there, one byte
         // longer, for at most kMaxLengthStepBits more; if this position's cheapest arrival
         // costs at least that much more than the one before, those offers win already.
-        // The first pass, which only looks for distances to hand back, skips them even
-        // when they might still win by a few bits (0.02 % larger, a tenth faster).
-        const bool after_visit = previous_visit_ + 1 == pos &&
-                                 (hand_back || base >= previous_cheapest_ + kMaxLengthStepBits);
+        // The first pass keeps them too: skipping them there whenever they repeat a
+        // distance gave a worse first parse, which handed back more distances that
+        // did not pay (0.02 % larger and a fifteenth slower, with farther occurrences).
+        const bool after_visit = previous_visit_ + 1 == pos && base >= previous_cheapest_ + kMaxLengthStepBits;
         previous_visit_ = pos;
         previous_cheapest_ = base;
         std::uint32_t covered = 1;
