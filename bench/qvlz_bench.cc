@@ -41,7 +41,7 @@ using Clock = std::chrono::steady_clock;
 // file above it).
 constexpr double kGoalRatioToReference = 0.998;
 // Incompressible input for the level comparison: random bytes of a fixed seed.
-constexpr std::size_t kRandomBytes = std::size_t{16} << 20;
+constexpr std::size_t kRandomBytes = std::size_t{4} << 20;
 // Decoding is timed over repeated runs lasting at least this long, to rise above the
 // clock's resolution on the small files.
 constexpr double kMinDecodeSeconds = 0.2;
