@@ -1,6 +1,8 @@
-// Benchmark of the stream encoder on the corpus: size against apultra's reference size,
-// time against xz -9e and gzip -9 on the same file in the same run, peak memory, and the
-// speed of the stub's own decoder against memcpy.
+// Benchmark of the stream encoder on the corpus: size against the best known parser of our
+// format (the reference table's last column) and apultra's aPLib size, time against xz -9e
+// and gzip -9 on the same file in the same run, the fastest level against the default one
+// (on each file and on incompressible bytes), peak memory, and the speed of the stub's own
+// decoder against memcpy.
 //
 //   qvlz_bench [--corpus DIR] [--runs N] [--level L] [--threads T]    the table
 //   qvlz_bench --compress IN OUT [--level L] [--threads T]              one compression (the child)
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -34,8 +37,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-// The goal for the corpus total: 1 % under apultra's.
-constexpr double kGoalRatioToApultra = 0.99;
+// The goal for the corpus total: 0.2 % under the best known parser of our format (and no
+// file above it).
+constexpr double kGoalRatioToReference = 0.998;
+// Incompressible input for the level comparison: random bytes of a fixed seed.
+constexpr std::size_t kRandomBytes = std::size_t{4} << 20;
 // Decoding is timed over repeated runs lasting at least this long, to rise above the
 // clock's resolution on the small files.
 constexpr double kMinDecodeSeconds = 0.2;
@@ -44,6 +50,7 @@ struct Reference {
     std::string name;
     std::size_t bytes = 0;
     std::size_t apultra = 0;
+    std::size_t parser = 0;  // the best known parser of our format
 };
 
 struct ChildResult {
@@ -69,12 +76,16 @@ std::size_t parse_number(const std::string &cell)
     return digits.empty() ? 0 : std::stoull(digits);
 }
 
-// The corpus's reference table (REFERENCE.md): | file | bytes | apultra | gzip | xz |.
+// The corpus's reference table (REFERENCE.md): | file | bytes | apultra | gzip | xz |
+// best known parser of our format |.
 std::vector<Reference> read_reference(const std::string &path)
 {
     std::ifstream f(path);
     if (!f)
-        throw std::runtime_error("cannot read " + path + " (the corpus's reference sizes)");
+        throw std::runtime_error("cannot read " + path +
+                                 " (the corpus's reference sizes): the corpus is the shared/corpus folder "
+                                 "beside the checkout; give another with --corpus DIR or configure with "
+                                 "-DQV_CORPUS_DIR=DIR");
     std::vector<Reference> refs;
     std::string line;
     while (std::getline(f, line)) {
@@ -85,15 +96,15 @@ std::vector<Reference> read_reference(const std::string &path)
         std::string cell;
         while (std::getline(ss, cell, '|'))
             cells.push_back(cell);
-        // "", name, bytes, apultra, gzip, xz
-        if (cells.size() < 4)
+        // "", name, bytes, apultra, gzip, xz, parser
+        if (cells.size() < 7)
             continue;
         std::string name = cells[1];
         name.erase(0, name.find_first_not_of(' '));
         name.erase(name.find_last_not_of(' ') + 1);
         if (name == "file" || name.find("total") != std::string::npos)
             continue;
-        refs.push_back({name, parse_number(cells[2]), parse_number(cells[3])});
+        refs.push_back({name, parse_number(cells[2]), parse_number(cells[3]), parse_number(cells[6])});
     }
     if (refs.empty())
         throw std::runtime_error(path + " holds no reference table");
@@ -183,11 +194,30 @@ std::string temp_dir()
 struct Row {
     Reference ref;
     std::size_t ours = 0;
-    double ours_s = 0, xz_s = 0, gzip_s = 0;
+    double ours_s = 0, xz_s = 0, gzip_s = 0, fast_s = 0;
     long rss_kb = 0;
     double unpack_mb_s = 0, memcpy_mb_s = 0;
     bool decoded = false;
 };
+
+// Median wall time of our encoder on `path` at `level`, and its largest peak.
+ChildResult time_ours(const std::string &self, const std::string &path, const std::string &out, int level,
+                      unsigned threads, int runs)
+{
+    std::vector<double> seconds;
+    ChildResult worst;
+    for (int i = 0; i < runs; ++i) {
+        ChildResult r = run_child({self, "--compress", path, out, "--level", std::to_string(level), "--threads",
+                                   std::to_string(threads)});
+        if (!r.ok)
+            throw std::runtime_error("compressing " + path + " at level " + std::to_string(level) + " failed");
+        seconds.push_back(r.seconds);
+        worst.max_rss_kb = std::max(worst.max_rss_kb, r.max_rss_kb);
+    }
+    worst.seconds = median(seconds);
+    worst.ok = true;
+    return worst;
+}
 
 int bench(const std::string &corpus, int runs, int level, unsigned threads)
 {
@@ -195,28 +225,26 @@ int bench(const std::string &corpus, int runs, int level, unsigned threads)
     const std::string self = self_path();
     const std::string stream_path = temp_dir() + "/qvlz_bench." + std::to_string(getpid()) + ".lz";
     std::vector<Row> rows;
-    std::printf("level %d, %u threads (0: one per processor), median of %d runs per tool; times are "
-                "wall-clock seconds of one process\n\n",
+    std::printf("level %d against level 1, %u threads (0: one per processor), median of %d runs per tool; "
+                "times are wall-clock seconds of one process; \"parser\" is the best known parser of our "
+                "format\n\n",
                 level, threads, runs);
-    std::printf("%-22s %10s %9s %9s %7s | %7s %7s %7s %6s %6s | %7s %6s | %8s %8s %5s\n", "file",
-                "bytes", "ours", "apultra", "ratio", "ours s", "xz s", "gzip s", "/xz", "/gzip",
-                "peak MB", "B/byte", "unpack", "memcpy", "/cpy");
+    std::printf("%-22s %10s %9s %9s %7s %9s | %7s %7s %7s %6s %6s | %7s %6s | %7s %6s | %8s %8s %5s\n", "file",
+                "bytes", "ours", "parser", "/parser", "apultra", "ours s", "xz s", "gzip s", "/xz", "/gzip",
+                "-1 s", "-1/-9", "peak MB", "B/byte", "unpack", "memcpy", "/cpy");
     for (const Reference &ref : refs) {
         const std::string path = corpus + "/" + ref.name;
         Row row;
         row.ref = ref;
-        std::vector<double> ours, xz, gz;
+        std::vector<double> xz, gz;
         for (int i = 0; i < runs; ++i) {
-            ChildResult r = run_child({self, "--compress", path, stream_path, "--level", std::to_string(level),
-                                       "--threads", std::to_string(threads)});
-            if (!r.ok)
-                throw std::runtime_error("compressing " + path + " failed");
-            ours.push_back(r.seconds);
-            row.rss_kb = std::max(row.rss_kb, r.max_rss_kb);
             xz.push_back(run_child({"xz", "-9e", "-c"}, path).seconds);
             gz.push_back(run_child({"gzip", "-9", "-c"}, path).seconds);
         }
-        row.ours_s = median(ours);
+        row.fast_s = time_ours(self, path, stream_path, 1, threads, runs).seconds;
+        const ChildResult ours = time_ours(self, path, stream_path, level, threads, runs);
+        row.ours_s = ours.seconds;
+        row.rss_kb = ours.max_rss_kb;
         row.xz_s = median(xz);
         row.gzip_s = median(gz);
         const Bytes input = read_file(path);
@@ -236,39 +264,65 @@ int bench(const std::string &corpus, int runs, int level, unsigned threads)
             asm volatile("" : : "r"(copy.data()) : "memory");  // keep the copy
         });
         const double per_byte = row.rss_kb * 1024.0 / static_cast<double>(input.size());
-        std::printf("%-22s %10zu %9zu %9zu %7.4f | %7.3f %7.3f %7.3f %6.2f %6.2f | %7.1f %6.1f | %8.0f %8.0f %5.2f%s\n",
-                    ref.name.c_str(), input.size(), row.ours, ref.apultra,
-                    static_cast<double>(row.ours) / static_cast<double>(ref.apultra), row.ours_s,
-                    row.xz_s, row.gzip_s, row.ours_s / row.xz_s, row.ours_s / row.gzip_s,
-                    row.rss_kb / 1024.0, per_byte, row.unpack_mb_s, row.memcpy_mb_s,
+        std::printf("%-22s %10zu %9zu %9zu %7.4f %9zu | %7.3f %7.3f %7.3f %6.2f %6.2f | %7.3f %6.2f | %7.1f %6.1f | "
+                    "%8.0f %8.0f %5.2f%s\n",
+                    ref.name.c_str(), input.size(), row.ours, ref.parser,
+                    static_cast<double>(row.ours) / static_cast<double>(ref.parser), ref.apultra, row.ours_s,
+                    row.xz_s, row.gzip_s, row.ours_s / row.xz_s, row.ours_s / row.gzip_s, row.fast_s,
+                    row.fast_s / row.ours_s, row.rss_kb / 1024.0, per_byte, row.unpack_mb_s, row.memcpy_mb_s,
                     row.unpack_mb_s / row.memcpy_mb_s, row.decoded ? "" : "  DECODE FAILED");
         std::fflush(stdout);
         rows.push_back(row);
     }
-    std::remove(stream_path.c_str());
 
-    std::size_t bytes = 0, ours = 0, apultra = 0, not_above = 0, faster = 0;
-    double ours_s = 0, xz_s = 0, gzip_s = 0;
+    std::size_t bytes = 0, ours = 0, parser = 0, apultra = 0, not_above = 0, faster = 0, fast_first = 0;
+    double ours_s = 0, xz_s = 0, gzip_s = 0, fast_s = 0;
     bool all_decoded = true;
     for (const Row &r : rows) {
         bytes += r.ref.bytes;
         ours += r.ours;
+        parser += r.ref.parser;
         apultra += r.ref.apultra;
         ours_s += r.ours_s;
         xz_s += r.xz_s;
         gzip_s += r.gzip_s;
-        not_above += r.ours <= r.ref.apultra;
+        fast_s += r.fast_s;
+        not_above += r.ours <= r.ref.parser;
         faster += r.ours_s <= r.xz_s;
+        fast_first += r.fast_s < r.ours_s;
         all_decoded = all_decoded && r.decoded;
     }
-    std::printf("%-22s %10zu %9zu %9zu %7.4f | %7.3f %7.3f %7.3f %6.2f %6.2f |\n\n", "total", bytes,
-                ours, apultra, static_cast<double>(ours) / static_cast<double>(apultra), ours_s, xz_s,
-                gzip_s, ours_s / xz_s, ours_s / gzip_s);
-    const std::size_t goal = static_cast<std::size_t>(apultra * kGoalRatioToApultra);
-    std::printf("goal total <= %zu (%.2f x apultra): %s (%+lld bytes)\n", goal, kGoalRatioToApultra,
-                ours <= goal ? "met" : "missed", static_cast<long long>(ours) - static_cast<long long>(goal));
-    std::printf("files no larger than apultra's: %zu of %zu\n", not_above, rows.size());
+    std::printf("%-22s %10zu %9zu %9zu %7.4f %9zu | %7.3f %7.3f %7.3f %6.2f %6.2f | %7.3f %6.2f |\n\n", "total",
+                bytes, ours, parser, static_cast<double>(ours) / static_cast<double>(parser), apultra, ours_s, xz_s,
+                gzip_s, ours_s / xz_s, ours_s / gzip_s, fast_s, fast_s / ours_s);
+
+    // Incompressible input: the fastest level must stay the fastest where nothing matches.
+    const std::string random_path = temp_dir() + "/qvlz_bench." + std::to_string(getpid()) + ".random";
+    {
+        std::mt19937_64 rng(1);
+        Bytes random(kRandomBytes);
+        for (auto &b : random)
+            b = static_cast<std::uint8_t>(rng() >> 56);
+        std::ofstream f(random_path, std::ios::binary);
+        f.write(reinterpret_cast<const char *>(random.data()), static_cast<std::streamsize>(random.size()));
+    }
+    const double random_fast = time_ours(self, random_path, stream_path, 1, threads, runs).seconds;
+    const double random_level = time_ours(self, random_path, stream_path, level, threads, runs).seconds;
+    std::vector<double> random_xz;
+    for (int i = 0; i < runs; ++i)
+        random_xz.push_back(run_child({"xz", "-9e", "-c"}, random_path).seconds);
+    std::remove(random_path.c_str());
+    std::remove(stream_path.c_str());
+
+    const std::size_t goal = static_cast<std::size_t>(static_cast<double>(parser) * kGoalRatioToReference);
+    std::printf("goal total <= %zu (%.3f x the best known parser): %s (%+lld bytes)\n", goal,
+                kGoalRatioToReference, ours <= goal ? "met" : "missed",
+                static_cast<long long>(ours) - static_cast<long long>(goal));
+    std::printf("files no larger than the best known parser's: %zu of %zu\n", not_above, rows.size());
     std::printf("files compressed no slower than xz -9e: %zu of %zu\n", faster, rows.size());
+    std::printf("files where level 1 is faster than level %d: %zu of %zu\n", level, fast_first, rows.size());
+    std::printf("%zu MiB of random bytes: level 1 %.3f s, level %d %.3f s (%.2f x), xz -9e %.3f s\n",
+                kRandomBytes >> 20, random_fast, level, random_level, random_fast / random_level, median(random_xz));
     std::printf("every stream decoded by the stub's unpack to its input: %s\n", all_decoded ? "yes" : "NO");
     return all_decoded ? 0 : 1;
 }

@@ -534,7 +534,7 @@ TEST(LzPipeline, SmallWindowsAndChunksRoundTrip)
 {
     const Bytes input = planted_copies(8, 300000, 40000, 200, 16);
     PipelineParams p{};
-    p.parse = {8, 256, true};
+    p.parse = {8, 256, true, 16};
     p.max_matches = 64;
     p.chunk_size = 1 << 13;
     p.window_size = 64 << 10;
@@ -603,6 +603,57 @@ TEST(LzGreedy, SegmentsRoundTripAndDoNotDependOnTheThreadCount)
                                        }))
                     << threads << " threads, lazy " << lazy;
         }
+    }
+}
+
+// "PQR", a new byte, then "STUVW": both copies exist together 3000 bytes back, and each
+// alone closer (1500 and 2000 bytes back), so the match finder lists only the closer ones.
+// Copying "PQR" from 3000 back costs the same bits as from 1500 and makes "STUVW" a
+// repeat; only the walk over the earlier occurrences of "STU" finds that distance.
+TEST(LzPipeline, FartherOccurrenceMakesALaterMatchARepeat)
+{
+    std::mt19937 rng(5);
+    Bytes input(4200);
+    for (auto &b : input)
+        b = static_cast<std::uint8_t>(rng());
+    const Bytes pqr = hex({0x50, 0x51, 0x52}), stuvw = hex({0x53, 0x54, 0x55, 0x56, 0x57});
+    auto plant = [&](std::size_t at, const Bytes &what) { std::copy(what.begin(), what.end(), input.begin() + at); };
+    const std::size_t q = 4000, later = q + 4;
+    plant(q - 3000, pqr);
+    plant(later - 3000, stuvw);
+    plant(q - 1500, pqr);
+    plant(later - 2000, stuvw);
+    plant(q, pqr);
+    plant(later, stuvw);
+    for (unsigned depth : {0u, 16u}) {
+        PipelineParams p{};
+        p.parse = {16, 1024, true, depth};
+        p.max_matches = 64;
+        p.chunk_size = 1 << 14;
+        p.window_size = 1 << 20;
+        p.history_size = 1 << 19;
+        p.threads = 1;
+        StreamEncoder encoder(input.data(), input.size());
+        TokenReducer reducer([&](const Token &t) { encoder.add(t); });
+        parse_pipeline(
+            input.data(), input.size(), p,
+            [&](std::vector<Token> &part) {
+                for (const Token &t : part)
+                    reducer.push(t);
+            },
+            nullptr);
+        reducer.finish();
+        const Bytes stream = encoder.finish();
+        ASSERT_EQ(unpack_all(stream, input.size()), input);
+        Trace t = TraceDecoder(stream).run();
+        ASSERT_TRUE(t.ok);
+        std::size_t pos = 1;
+        bool repeat = false;
+        for (const TracedToken &k : t.tokens) {
+            repeat = repeat || (pos == later && k.kind == TokenKind::RepeatMatch && k.distance == 3000);
+            pos += k.length;
+        }
+        EXPECT_EQ(repeat, depth > 0) << "occurrences walked: " << depth;
     }
 }
 

@@ -43,6 +43,20 @@ std::vector<std::uint8_t> capped_lcp(const std::uint8_t *text, std::size_t n,
 
 }  // namespace
 
+OccurrenceChain::OccurrenceChain(const std::uint8_t *data, std::size_t begin, std::size_t end)
+    : begin(begin), prev(end - begin, kNone)
+{
+    // 64K heads: the walk checks the bytes anyway, and a small table stays in the cache.
+    constexpr unsigned kHeadBits = 16;
+    std::vector<std::uint32_t> head(std::size_t{1} << kHeadBits, kNone);
+    for (std::size_t p = begin; p + 2 < end; ++p) {
+        const std::uint32_t v = data[p] | data[p + 1] << 8 | static_cast<std::uint32_t>(data[p + 2]) << 16;
+        std::uint32_t &h = head[(v * 2654435761u) >> (32 - kHeadBits)];
+        prev[p - begin] = h;
+        h = static_cast<std::uint32_t>(p);
+    }
+}
+
 MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size)
     : window_(window), size_(size)
 {

@@ -26,6 +26,20 @@ struct Match {
     std::uint32_t distance;
 };
 
+// For every position of a window, the previous position whose three bytes hash alike
+// (0xFFFFFFFF: none), so that the earlier occurrences of a position's first three bytes
+// are found by walking back from it. Unlike the match finder's list, which holds only the
+// closest distance for each length, the walk meets the farther distances too: a distance
+// that a later match uses again may be worth taking at a few more bits.
+struct OccurrenceChain {
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    std::size_t begin = 0;            // the absolute position of prev[0]
+    std::vector<std::uint32_t> prev;  // absolute positions
+
+    // Positions [begin, end) of data.
+    OccurrenceChain(const std::uint8_t *data, std::size_t begin, std::size_t end);
+};
+
 class MatchFinder {
 public:
     // Lengths the tree tells apart. Deeper paths cost time on every position of a long run

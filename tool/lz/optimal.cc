@@ -1,6 +1,7 @@
 #include "optimal.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -20,6 +21,9 @@ constexpr std::uint32_t kMaxLengthStepBits = 3;
 // of "match, literals, match with the same distance" rarely run deeper than this, and the
 // search behind each link costs a byte comparison.
 constexpr unsigned kMaxHandBackDepth = 10;
+// Arrivals, the cheapest first, whose last distance the earlier occurrences of a
+// position's bytes are handed back for: more gain nothing measurable on the corpus.
+constexpr unsigned kOccurrenceArrivals = 4;
 // Distances handed back per position, on average over the corpus about 8 (each is 12
 // bytes, held twice while they are sorted) plus the per-position marker and bucket.
 constexpr std::size_t kHandBackBytesPerPosition = 2 * 8 * 12 + 8;
@@ -55,6 +59,7 @@ public:
     {
         if (p_.hand_back) {
             handed_.assign(m_.end - m_.begin, 0);
+            recent_.fill(~std::uint64_t{0});
             forward(true);
             merge_handed_back();
             std::fill(costs_.begin(), costs_.end(), kUnreached);
@@ -235,6 +240,9 @@ private:
             return pos + longest_match;
         }
 
+        // Without a listed match of three bytes there is no earlier occurrence either.
+        if (hand_back && m_.occurrences && longest_match >= 3)
+            hand_back_occurrences(pos, s, used);
         if (hand_back)
             for (const Match *m = first; m != last; ++m)
                 for (unsigned k = 0; k < used; ++k)
@@ -271,10 +279,10 @@ private:
         // A distance that also copied the byte before was offered from there, one byte
         // longer, for at most kMaxLengthStepBits more; if this position's cheapest arrival
         // costs at least that much more than the one before, those offers win already.
-        // The first pass, which only looks for distances to hand back, skips them even
-        // when they might still win by a few bits (0.02 % larger, a tenth faster).
-        const bool after_visit = previous_visit_ + 1 == pos &&
-                                 (hand_back || base >= previous_cheapest_ + kMaxLengthStepBits);
+        // The first pass keeps them too: skipping them there whenever they repeat a
+        // distance gave a worse first parse, which handed back more distances that
+        // did not pay (0.02 % larger and a fifteenth slower, with farther occurrences).
+        const bool after_visit = previous_visit_ + 1 == pos && base >= previous_cheapest_ + kMaxLengthStepBits;
         previous_visit_ = pos;
         previous_cheapest_ = base;
         std::uint32_t covered = 1;
@@ -309,6 +317,35 @@ private:
             hand_back_distance(a.copy_pos, d, depth);
     }
 
+    // The matches listed here hold only the closest distance per length; farther
+    // occurrences of the same bytes cost a few more bits, but the token that set the last
+    // distance of one of the cheapest arrivals may have been able to use one of them, and
+    // this position could then take a repeat. Walking back the occurrences of the first
+    // three bytes finds them.
+    void hand_back_occurrences(std::size_t pos, const Arrival *s, unsigned used)
+    {
+        const OccurrenceChain &chain = *m_.occurrences;
+        if (pos + 2 >= m_.end || pos < chain.begin)
+            return;
+        unsigned eligible[kOccurrenceArrivals];
+        unsigned arrivals = 0;
+        for (unsigned k = 0; k < std::min(used, kOccurrenceArrivals); ++k)
+            if (follows_literal(s[k]) && s[k].rep != 0)
+                eligible[arrivals++] = k;
+        if (arrivals == 0)
+            return;
+        std::uint32_t x = chain.prev[pos - chain.begin];
+        for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < p_.occurrence_depth; ++depth) {
+            if (data_[x] == data_[pos] && data_[x + 1] == data_[pos + 1] && data_[x + 2] == data_[pos + 2]) {
+                const std::uint32_t d = static_cast<std::uint32_t>(pos - x);
+                for (unsigned i = 0; i < arrivals; ++i)
+                    if (s[eligible[i]].rep != d)
+                        hand_back_to(s[eligible[i]], d, 0);
+            }
+            x = x >= chain.begin ? chain.prev[x - chain.begin] : OccurrenceChain::kNone;
+        }
+    }
+
     // The token that started at rep_pos could have used distance d too: remember d there,
     // so that the second pass can code the later match as a repeat. The same holds one
     // step further back for the arrivals at rep_pos.
@@ -323,6 +360,11 @@ private:
         if (handed == d)
             return;
         handed = d;
+        const std::uint64_t pair = static_cast<std::uint64_t>(rep_pos) << 32 | d;
+        std::uint64_t &seen = recent_[(pair * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+        if (seen == pair)
+            return;
+        seen = pair;
         hand_back_further(rep_pos, d, depth);
     }
 
@@ -435,6 +477,10 @@ private:
     std::vector<std::pair<std::uint32_t, Match>> &sorted_;
     std::vector<std::uint32_t> &bucket_end_;
     std::size_t next_extra_ = 0;
+    // Pairs of position and distance handed back lately: the same pair comes up from the
+    // arrivals of many positions, and the first time does all there is to do.
+    static constexpr unsigned kRecentBits = 12;
+    std::array<std::uint64_t, std::size_t{1} << kRecentBits> recent_;
     std::size_t previous_visit_ = 0;
     std::uint32_t previous_cheapest_ = 0;
 };

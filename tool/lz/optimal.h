@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "match_finder.h"
@@ -18,6 +19,7 @@ struct ParseParams {
     unsigned arrivals;          // ways to arrive kept per position, each with its own last distance
     std::uint32_t nice_length;  // a match at least this long is taken as it is, without weighing
     bool hand_back;             // run a first pass that hands distances back for repeat matches
+    unsigned occurrence_depth;  // earlier occurrences per position the first pass hands back
 };
 
 // The matches of the positions [begin, end): those of position p are
@@ -27,6 +29,8 @@ struct ChunkMatches {
     std::size_t end = 0;
     std::vector<std::uint32_t> offsets;
     std::vector<Match> matches;
+    // The window's occurrences, shared by its chunks; null: none are handed back.
+    std::shared_ptr<const OccurrenceChain> occurrences;
 };
 
 // One way to arrive at a position, besides its cost: the token that led there and what

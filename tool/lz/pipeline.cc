@@ -181,13 +181,23 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
     std::size_t index = 0;
     // The next window's suffix array is built while this one's positions are walked.
     const std::vector<Window> windows = plan_windows(size, params);
-    auto build = [data](const Window &w) {
-        return std::make_unique<MatchFinder>(data + w.begin, w.block_end - w.begin);
+    struct Built {
+        std::unique_ptr<MatchFinder> finder;
+        std::shared_ptr<const OccurrenceChain> occurrences;
     };
-    std::future<std::unique_ptr<MatchFinder>> next = std::async(std::launch::async, build, windows[0]);
+    const bool occurrences = params.parse.hand_back && params.parse.occurrence_depth > 0;
+    auto build = [data, occurrences](const Window &w) {
+        Built b;
+        b.finder = std::make_unique<MatchFinder>(data + w.begin, w.block_end - w.begin);
+        if (occurrences)
+            b.occurrences = std::make_shared<const OccurrenceChain>(data, w.begin, w.block_end);
+        return b;
+    };
+    std::future<Built> next = std::async(std::launch::async, build, windows[0]);
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const std::size_t block = windows[i].block_begin, block_end = windows[i].block_end;
-        std::unique_ptr<MatchFinder> finder = next.get();
+        Built built = next.get();
+        MatchFinder *finder = built.finder.get();
         if (i + 1 < windows.size())
             next = std::async(std::launch::async, build, windows[i + 1]);
         for (std::size_t pos = windows[i].begin; pos < block; ++pos)
@@ -198,6 +208,7 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
             ChunkMatches &m = job.matches;
             m.begin = begin;
             m.end = std::min(block_end, begin + chunk);
+            m.occurrences = built.occurrences;
             m.offsets.reserve(m.end - m.begin + 1);
             m.offsets.push_back(0);
             for (std::size_t pos = begin; pos < m.end; ++pos) {
