@@ -28,6 +28,16 @@ jq -r .reason "$T/json.out" | grep -q '^setup showed a message instead of the wi
     qv_die "json: no reason"
 qv_expect_eq "json: no page reached" 0 "$(jq '.pages | length' "$T/json.out")"
 grep -qx 'result: FAILED: setup showed a message instead of the wizard: .*' "$T/text.out" || qv_die "text: no result line"
+# What the command line and the machine must give: a known --windows, a setup file, Wine.
+for c in "2|--windows 12 $DEMO|not a version of --windows" "1|$T/none.exe|none.exe: no such file" \
+         "1|$DEMO|run needs wine, which is not installed. On Debian: sudo apt-get install wine"; do
+    IFS='|' read -r want args words <<<"$c"
+    rc=0
+    # shellcheck disable=SC2086  # the arguments are words
+    PATH=/nonexistent HOME=$T/home TMPDIR=$T/tmp "$QUORVEL" run $args >"$T/cli.out" 2>"$T/cli.err" || rc=$?
+    qv_expect_eq "quorvel run $args: exit code" "$want" "$rc"
+    grep -qF "$words" "$T/cli.err" || { cat "$T/cli.err"; qv_die "quorvel run $args: not the message"; }
+done
 qv_expect_eq "files in HOME" "" "$(find "$T/home" -mindepth 1 | head -5)"
 qv_expect_eq "files left in TMPDIR" "" "$(find "$T/tmp" -mindepth 1 | head -5)"
 rm -rf "$T"

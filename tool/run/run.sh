@@ -11,13 +11,15 @@
 #   QV_RUN_KEEP      1: keep the prefix and say where it is
 #   QV_RUN_UNINSTALL 0: stop after the installation
 #   QV_RUN_JSON      1: the report as JSON
+#   QV_RUN_SHOW      1: the wizard opens on $DISPLAY for the user to click through; the run
+#                    watches and reports (the uninstallation is still answered by the run)
 # Exit 0 when the installation finished and, unless skipped, the uninstallation removed all
 # of it; 1 with the reason otherwise.
 #
 # Nothing of the run touches the user's home: the prefix has its own HOME, Desktop,
 # Documents and TEMP inside, the menu builder is off, and the windows open on a private
 # Xvfb. Two runs at once each have their own prefix, server and display.
-set -eu
+set -eEu
 
 QV_DRIVER_EXE=$(cd "$(dirname "$0")" && pwd)/driver.exe
 QV_LNKREAD_EXE=${QV_DRIVER_EXE%/*}/lnkread.exe
@@ -26,6 +28,7 @@ QV_LNKREAD_EXE=${QV_DRIVER_EXE%/*}/lnkread.exe
 
 SETUP=$(realpath "$1")
 KEEP=${QV_RUN_KEEP:-0}
+SHOW=${QV_RUN_SHOW:-0}
 JSON=${QV_RUN_JSON:-0}
 # How long a step may take before the run gives up: the first page (after a splash and
 # the package check), a page change, the installation, each message box of the uninstaller.
@@ -50,17 +53,22 @@ step() {
     if [ -t 2 ]; then printf 'quorvel run: %s\n' "$*" >&2; fi
 }
 
-# fail <reason>: ends the run with exit 1; the report says how far it came.
+# fail <reason>: ends the run with exit 1; the report says how far it came. The harness's
+# own failures (qv_die) and any command that fails unchecked end it the same way.
 fail() {
     REASON=$*
     exit 1
 }
+qv_die() { fail "$*"; }
+LAST_ERROR=""
+trap 'LAST_ERROR="$BASH_COMMAND (line $LINENO of ${BASH_SOURCE[0]##*/})"' ERR
 
 finish() {
     local rc=$1
     trap - EXIT
     set +e
-    [ "$rc" != 0 ] && [ -z "$REASON" ] && REASON="the run stopped at the $STAGE step (see $QV_LOG)"
+    [ "$rc" != 0 ] && [ -z "$REASON" ] &&
+        REASON="the run stopped at the $STAGE step: ${LAST_ERROR:-exit code $rc} (--keep keeps its logs)"
     [ -n "${WINEPREFIX:-}" ] && qv_server_stop
     qv_display_end
     report "$rc"
@@ -174,8 +182,8 @@ qv_prefix_build "$R/pfx" "$R/home" "$R/tmp" "$QV_LOG/prefix.log" ||
     fail "Wine could not make a prefix: $(tail -n 3 "$QV_LOG/prefix.log" | tr '\n' ' ')"
 export WINEPREFIX=$R/pfx
 # A private X server, also when DISPLAY is set: the run must not open windows on the
-# user's desktop.
-unset DISPLAY
+# user's desktop unless asked to (the virtual desktop then opens there as one window).
+[ "$SHOW" = 1 ] || unset DISPLAY
 qv_display "$R"
 qv_server_start
 if [ -n "${QV_RUN_WINDOWS:-}" ]; then
@@ -227,11 +235,6 @@ page_name() {
 # act <page>: the default answer of a page; the installation runs behind Install.
 act() {
     local page=$1
-    if [ -n "${QV_RUN_SHOTS:-}" ] && drive wait '#32770' "$TITLE" 0 \; rect; then
-        qv_shot "$(printf '%02d' "$(wc -l <"$R/report/pages")")-$page" "$(jq -r 'select(.cmd == "rect") | .rect' "$QV_LOG/driver$n.out")" >/dev/null ||
-            fail "could not take the screenshot of the $page page"
-    fi
-    printf '%s\n' "$page" >>"$R/report/pages"
     case $page in
         welcome | licence) drive wait '#32770' "$TITLE" 0 \; click 16 ;;
         destination)
@@ -245,6 +248,14 @@ act() {
         ready) drive wait '#32770' "$TITLE" 0 \; pclick 16 ;;
         finished) drive wait '#32770' "$TITLE" 0 \; pclick 15 ;;
     esac || fail "could not press the button of the $page page: $(qv_failure "driver$n")"
+}
+# seen_page <page>: the page goes into the report, and its screenshot into --screenshots.
+seen_page() {
+    if [ -n "${QV_RUN_SHOTS:-}" ] && drive wait '#32770' "$TITLE" 0 \; rect; then
+        qv_shot "$(printf '%02d' "$(wc -l <"$R/report/pages")")-$1" "$(jq -r 'select(.cmd == "rect") | .rect' "$QV_LOG/driver$n.out")" >/dev/null ||
+            fail "could not take the screenshot of the $1 page"
+    fi
+    printf '%s\n' "$1" >>"$R/report/pages"
 }
 folder_text() {
     drive wait '#32770' "$TITLE" 0 \; list >/dev/null &&
@@ -261,6 +272,12 @@ limit=$FIRST_PAGE_S
 while kill -0 "$SETUP_PID" 2>/dev/null; do
     if drive msgbox 0; then
         line=$(box_line)
+        if [ "$SHOW" = 1 ]; then
+            # the user answers; each message once in the report
+            [ "$(tail -n 1 "$R/report/messages")" = "$line" ] || printf '%s\n' "$line" >>"$R/report/messages"
+            sleep 0.2
+            continue
+        fi
         printf '%s\n' "$line" >>"$R/report/messages"
         case "$seen:$(last | jq -r 'select(.cmd == "msgbox") | .caption' | head -1)" in
             *finished*:"Installer Information")
@@ -278,16 +295,20 @@ while kill -0 "$SETUP_PID" 2>/dev/null; do
         if [ -n "$page" ] && ! last | jq -e 'select(.cmd == "list") | any(.children[]; .id == 21)' >/dev/null; then
             page=""
         fi
+        # on the screen, the folder is what the path box holds when the user leaves the page
+        [ "$SHOW" = 1 ] && [ "$page" = destination ] &&
+            FOLDER=$(last | jq -r 'select(.cmd == "list") | [.children[] | select(.id == 21)][0].text')
         if [ -n "$page" ] && [[ " $seen " != *" $page "* ]]; then
             step "page: $title"
-            act "$page"
+            seen_page "$page"
+            [ "$SHOW" = 1 ] || act "$page"
             seen="$seen $page"
             since=$(date +%s)
             limit=$PAGE_S
             continue
         fi
     fi
-    if (($(date +%s) - since > limit)); then
+    if [ "$SHOW" = 0 ] && (($(date +%s) - since > limit)); then
         qv_shot stuck >/dev/null 2>&1 || true
         if [ -z "$seen" ]; then fail "no wizard page came within $limit s"; fi
         fail "the wizard stayed after the ${seen##* } page for $limit s"
@@ -296,7 +317,9 @@ while kill -0 "$SETUP_PID" 2>/dev/null; do
 done
 rc=0
 qv_wait "$SETUP_PID" 10 || rc=$?
-[[ " $seen " == *" finished "* ]] || fail "setup ended (exit code $rc) before the Finished page${seen:+, after the ${seen##* } page}"
+# (A user who clicks fast leaves pages before the run has seen them: on the screen, what
+# was installed decides, below.)
+[ "$SHOW" = 1 ] || [[ " $seen " == *" finished "* ]] || fail "setup ended (exit code $rc) before the Finished page${seen:+, after the ${seen##* } page}"
 [ "$rc" = 0 ] || fail "setup ended with exit code $rc"
 step "installed into $FOLDER"
 
@@ -320,6 +343,8 @@ if ((${#links[@]})); then
 fi
 UNINSTALL_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\'
 awk -F'\t' -v k="$UNINSTALL_KEY" '$1 == "HKLM" && index($2, k) == 1' "$R/report/values" >"$R/report/uninstall"
+[ -s "$R/report/added" ] || fail "setup ended (exit code 0) and installed nothing"
+[ -n "$FOLDER" ] || FOLDER=$(awk -F'\t' '$3 == "InstallLocation" { print $5; exit }' "$R/report/uninstall")
 UNINSTALL_CMD=$(awk -F'\t' '$3 == "UninstallString" { print $5; exit }' "$R/report/uninstall")
 
 # ---- the uninstallation ---------------------------------------------------------------------
