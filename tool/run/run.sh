@@ -107,7 +107,7 @@ qv_server_start
 if [ -n "${QV_RUN_WINDOWS:-}" ]; then
     step "Windows version: $QV_RUN_WINDOWS"
     wine winecfg -v "$QV_RUN_WINDOWS" </dev/null >>"$QV_LOG/winecfg.out" 2>&1 9>&- ||
-        fail "winecfg -v $QV_RUN_WINDOWS failed (see $QV_LOG/winecfg.out)"
+        fail "winecfg -v $QV_RUN_WINDOWS failed: $(tail -n 3 "$QV_LOG/winecfg.out" | tr '\n' ' ')"
 fi
 qv_snapshot "$R/before.txt"
 
