@@ -27,6 +27,7 @@ qv_expect_eq "json: result" failed "$(jq -r .result "$T/json.out")"
 jq -r .reason "$T/json.out" | grep -q '^setup showed a message instead of the wizard: ERROR: Installer corrupted' ||
     qv_die "json: no reason"
 qv_expect_eq "json: no page reached" 0 "$(jq '.pages | length' "$T/json.out")"
+qv_expect_eq "json: the message" 1 "$(jq '[.messages[] | select(startswith("ERROR: Installer corrupted"))] | length' "$T/json.out")"
 grep -qx 'result: FAILED: setup showed a message instead of the wizard: .*' "$T/text.out" || qv_die "text: no result line"
 # What the command line and the machine must give: a known --windows, a setup file, Wine.
 for c in "2|--windows 12 $DEMO|not a version of --windows" "1|$T/none.exe|none.exe: no such file" \

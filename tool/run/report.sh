@@ -35,6 +35,12 @@ text_report() {
             printf 'uninstall key: none\n'
         fi
     fi
+    if [ -n "$LOG_PROBLEM" ]; then
+        printf 'uninstall log: %s\n' "$LOG_PROBLEM"
+    elif [ -s "$R/report/logged" ]; then
+        printf 'uninstall log: %d files and shortcuts\n' "$(wc -l <"$R/report/logged")"
+        sed 's/^/  listed, but not installed: /' "$R/report/not_installed"
+    fi
     if [ -s "$R/report/messages" ]; then
         printf 'messages:\n'
         sed 's/^/  /' "$R/report/messages"
@@ -43,6 +49,7 @@ text_report() {
         printf 'uninstalled: %d of %d removed\n' "$(wc -l <"$R/report/removed")" "$(wc -l <"$R/report/added")"
         describe "$R/report/removed" | sed 's/^/  removed: /'
         describe "$R/report/stayed" | sed 's/^/  stayed: /'
+        [ -f "$R/report/logged_stayed" ] && sed 's/^/  stayed, and the log lists it: /' "$R/report/logged_stayed"
         describe "$R/report/later" | sed 's/^/  left by the uninstaller until the next restart: /'
     fi
     if [ "$rc" = 0 ]; then printf 'result: ok\n'; else printf 'result: FAILED: %s\n' "$REASON"; fi
@@ -70,6 +77,8 @@ json_report() {
         --argjson values "$(tsv "$R/report/values" '{root: .[0], key: .[1], name: .[2], type: .[3], data: .[4]}')" \
         --argjson keys "$(tsv "$R/report/keys" '{root: .[0], key: .[1]}')" \
         --argjson uninstall_key "$(tsv "$R/report/uninstall" '{key: .[1], name: .[2], data: .[4]}')" \
+        --argjson logged "$(lines "$R/report/logged")" --argjson not_installed "$(lines "$R/report/not_installed")" \
+        --argjson logged_stayed "$(lines "$R/report/logged_stayed")" --arg log_problem "$LOG_PROBLEM" \
         --argjson uninstall "$removed" '{
             setup: $setup, result: $result, reason: (if $reason == "" then null else $reason end),
             windows: (if $windows == "" then null else $windows end),
@@ -79,7 +88,9 @@ json_report() {
             uninstall_key: (if ($uninstall_key | length) == 0 then null
                             else {root: "HKLM", key: $uninstall_key[0].key,
                                   values: ($uninstall_key | map({(.name): .data}) | add)} end),
-            uninstall: $uninstall,
+            uninstall_log: (if $log_problem != "" then {problem: $log_problem}
+                            else {listed: $logged, not_installed: $not_installed} end),
+            uninstall: (if $uninstall == null then null else $uninstall + {logged_stayed: $logged_stayed} end),
             prefix: (if $kept == "" then null else $kept end)}'
 }
 

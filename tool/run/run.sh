@@ -43,6 +43,7 @@ mkdir -p "$QV_LOG" "$QV_SHOTS" "$R/report"
 : >"$R/report/pages"
 : >"$R/report/messages"
 REASON=""
+LOG_PROBLEM=""
 FOLDER=""
 uninstalled=0
 STAGE="start"
@@ -264,6 +265,23 @@ awk -F'\t' -v k="$UNINSTALL_KEY" '$1 == "HKLM" && index($2, k) == 1' "$R/report/
 [ -s "$R/report/added" ] || fail "setup ended (exit code 0) and installed nothing"
 [ -n "$FOLDER" ] || FOLDER=$(awk -F'\t' '$3 == "InstallLocation" { print $5; exit }' "$R/report/uninstall")
 UNINSTALL_CMD=$(awk -F'\t' '$3 == "UninstallString" { print $5; exit }' "$R/report/uninstall")
+UNINSTALLER=${UNINSTALL_CMD#\"}
+UNINSTALLER=${UNINSTALLER%\"}
+
+# The uninstaller's log, as quorvel log reads it: the files and shortcuts it will delete,
+# and those of them that the installation did not make (a shortcut into a folder that this
+# system does not have).
+: >"$R/report/logged"
+: >"$R/report/not_installed"
+if [ -n "$UNINSTALLER" ] &&
+    "$QV_RUN_TOOL" log --json "$(qv_cpath "$UNINSTALLER")" >"$R/report/log.json" 2>"$QV_LOG/log.err"; then
+    jq -r '.install_dir as $d | (.files[] | $d + "\\" + .path), .links[]' "$R/report/log.json" >"$R/report/logged"
+    while IFS= read -r w; do
+        [ -e "$(qv_cpath "$w")" ] || printf '%s\n' "$w" >>"$R/report/not_installed"
+    done <"$R/report/logged"
+else
+    LOG_PROBLEM="its log cannot be read: $(cat "$QV_LOG/log.err" 2>/dev/null)"
+fi
 
 # ---- the uninstallation ---------------------------------------------------------------------
 
@@ -304,6 +322,12 @@ if [ "${QV_RUN_UNINSTALL:-1}" = 1 ]; then
     LC_ALL=C comm -12 "$R/report/added" "$R/after.txt" >"$R/report/stayed"
     LC_ALL=C comm -13 "$R/before.txt" "$R/after.txt" | grep -v '^key'$'\t' >"$R/report/later" || true
     uninstalled=1
+    : >"$R/report/logged_stayed"
+    while IFS= read -r w; do
+        [ ! -e "$(qv_cpath "$w")" ] || printf '%s\n' "$w" >>"$R/report/logged_stayed"
+    done <"$R/report/logged"
+    [ -s "$R/report/logged_stayed" ] &&
+        fail "$(wc -l <"$R/report/logged_stayed") files or shortcuts that the uninstaller's log lists stayed"
     stayed=$(wc -l <"$R/report/stayed")
     [ "$stayed" = 0 ] || fail "$stayed of $(wc -l <"$R/report/added") things the installation added stayed after the uninstallation"
 fi
