@@ -228,7 +228,7 @@ while kill -0 "$SETUP_PID" 2>/dev/null; do
         fi
     fi
     if [ "$SHOW" = 0 ] && (($(date +%s) - since > limit)); then
-        qv_shot stuck >/dev/null 2>&1 || true
+        [ -z "${QV_RUN_SHOTS:-}" ] || qv_shot stuck >/dev/null  # what the screen showed
         if [ -z "$seen" ]; then fail "no wizard page came within $limit s"; fi
         fail "the wizard stayed after the ${seen##* } page for $limit s"
     fi
