@@ -18,12 +18,13 @@ deps:
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The demo installer, then quorvel run on it: the report of what it installed and removed,
-# and a picture of each page.
+# The demo installer, then quorvel run on it: its report, and a screenshot of every page in
+# build/demo/screenshots.
 demo: all
 	cmake --build $(BUILD) --target demo
 	$(BUILD)/quorvel run $(BUILD)/demo/demo-setup.exe --screenshots $(BUILD)/demo/screenshots
-	@echo "demo: the installer is $(BUILD)/demo/demo-setup.exe, its pages are in $(BUILD)/demo/screenshots/"
+	@if [ -n "$${DISPLAY:-}" ]; then \
+	    echo "To click through the wizard yourself: $(BUILD)/quorvel run --show $(BUILD)/demo/demo-setup.exe"; fi
 
 bench: all
 	cmake --build $(BUILD) --target bench

@@ -120,6 +120,9 @@ void add_run_options(CLI::App *cmd, RunOptions &o)
         });
     cmd->add_option("--dir", o.dir, "a destination folder to type into the path box (default: the package's)");
     cmd->add_option("--screenshots", o.screenshots, "a folder for one PNG of each page");
+    cmd->add_flag("--show", o.show,
+                  "open the wizard on your display to click through yourself; the run watches, then reports "
+                  "and uninstalls");
     cmd->add_flag("--keep", o.keep, "keep the prefix and print where it is");
     cmd->add_flag("--no-uninstall", o.no_uninstall, "stop after the installation");
     cmd->add_flag("--json", o.json, "print the report as JSON");
@@ -145,6 +148,11 @@ int run_setup(const RunOptions &o, Context &ctx)
             return 1;
         }
     }
+    const char *display = std::getenv("DISPLAY");
+    if (o.show && (!display || !*display)) {
+        ctx.err << "quorvel: --show needs a display, and DISPLAY is not set\n";
+        return 1;
+    }
     std::string tool = self_path(), looked;
     std::string harness = find_harness(tool, &looked);
     if (harness.empty()) {
@@ -166,6 +174,7 @@ int run_setup(const RunOptions &o, Context &ctx)
     env.push_back("QV_RUN_DIR=" + o.dir);
     env.push_back("QV_RUN_SHOTS=" + o.screenshots);
     env.push_back(std::string("QV_RUN_KEEP=") + (o.keep ? "1" : "0"));
+    env.push_back(std::string("QV_RUN_SHOW=") + (o.show ? "1" : "0"));
     env.push_back(std::string("QV_RUN_UNINSTALL=") + (o.no_uninstall ? "0" : "1"));
     env.push_back(std::string("QV_RUN_JSON=") + (o.json ? "1" : "0"));
     std::vector<char *> envp;

@@ -20,6 +20,7 @@ struct RunOptions {
     std::string windows;      // a version name of --windows, "" for Wine's default
     std::string dir;          // a destination to type into the path box
     std::string screenshots;  // a folder for the page screenshots
+    bool show = false;        // the wizard on the user's display, for the user to click
     bool keep = false;
     bool no_uninstall = false;
     bool json = false;

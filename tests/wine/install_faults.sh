@@ -94,7 +94,7 @@ qv_driver to-ready-2 wait '#32770' "$title" \; settext 21 "$dir" \; expect enabl
     \; expect text 16 Install \; pclick 16 \
     \; msgbox \; expect owner . "$title" 0 \; answer Retry \; msgbox \; answer Cancel \
     \; msgbox \; answer Cancel \; msgbox \; answer Retry \; msgbox || qv_die "the file boxes did not come as expected"
-mapfile -t boxes < <(jq -c 'select(.cmd == "msgbox")' "$QV_LOG/to-ready-2.out")
+mapfile -t boxes < <(jq -c 'select(.cmd == "msgbox" and (has("fail") | not))' "$QV_LOG/to-ready-2.out")
 qv_expect_eq "file boxes so far" 5 "${#boxes[@]}"
 for i in 0 1 2 3 4; do
     f=ro\\locked.txt

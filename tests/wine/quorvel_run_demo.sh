@@ -46,6 +46,11 @@ qv_expect_eq "DisplayName" "Quorvel Demo" "$(r .uninstall_key.values.DisplayName
 qv_expect_eq "uninstaller's last message" "Uninstall Complete: Quorvel Demo has been successfully removed from your computer." \
     "$(r '.messages[-1]')"
 qv_expect_eq "stayed" 0 "$(r '.uninstall.stayed | length')"
+# the log: the 7 files and 7 shortcuts (Uninstall among them), of which Wine's prefix has no
+# folder for Quick Launch
+qv_expect_eq "files and shortcuts in the log" 14 "$(r '.uninstall_log.listed | length')"
+qv_expect_eq "listed, not installed" 'Quick Launch\demo.lnk' "$(r '.uninstall_log.not_installed[]' | sed 's/.*\\Quick Launch/Quick Launch/')"
+qv_expect_eq "listed and stayed" 0 "$(r '.uninstall.logged_stayed | length')"
 r '.uninstall.removed[]' | grep -qxF "$dir\\" || qv_die "the folder is not among the removed"
 r '.uninstall.removed[]' | grep -qxF 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel Demo' ||
     qv_die "the uninstall key is not among the removed"

@@ -25,7 +25,7 @@ qv__xvfb_start() {
     Xvfb -displayfd 3 -nolisten tcp -noreset $args 3>"$fdfile" </dev/null >"$info.log" 2>&1 &
     pid=$!
     for ((i = 0; i < 200; i++)); do
-        disp=$(cat "$fdfile" 2>/dev/null)
+        disp=$(cat "$fdfile" 2>/dev/null) || disp=""  # the file comes with the server
         [ -n "$disp" ] && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.05

@@ -11,13 +11,15 @@
 #   QV_RUN_KEEP      1: keep the prefix and say where it is
 #   QV_RUN_UNINSTALL 0: stop after the installation
 #   QV_RUN_JSON      1: the report as JSON
+#   QV_RUN_SHOW      1: the wizard opens on $DISPLAY for the user to click through; the run
+#                    watches and reports (the uninstallation is still answered by the run)
 # Exit 0 when the installation finished and, unless skipped, the uninstallation removed all
 # of it; 1 with the reason otherwise.
 #
 # Nothing of the run touches the user's home: the prefix has its own HOME, Desktop,
 # Documents and TEMP inside, the menu builder is off, and the windows open on a private
 # Xvfb. Two runs at once each have their own prefix, server and display.
-set -eu
+set -eEu
 
 QV_DRIVER_EXE=$(cd "$(dirname "$0")" && pwd)/driver.exe
 QV_LNKREAD_EXE=${QV_DRIVER_EXE%/*}/lnkread.exe
@@ -26,6 +28,7 @@ QV_LNKREAD_EXE=${QV_DRIVER_EXE%/*}/lnkread.exe
 
 SETUP=$(realpath "$1")
 KEEP=${QV_RUN_KEEP:-0}
+SHOW=${QV_RUN_SHOW:-0}
 JSON=${QV_RUN_JSON:-0}
 # How long a step may take before the run gives up: the first page (after a splash and
 # the package check), a page change, the installation, each message box of the uninstaller.
@@ -40,6 +43,7 @@ mkdir -p "$QV_LOG" "$QV_SHOTS" "$R/report"
 : >"$R/report/pages"
 : >"$R/report/messages"
 REASON=""
+LOG_PROBLEM=""
 FOLDER=""
 uninstalled=0
 STAGE="start"
@@ -50,17 +54,22 @@ step() {
     if [ -t 2 ]; then printf 'quorvel run: %s\n' "$*" >&2; fi
 }
 
-# fail <reason>: ends the run with exit 1; the report says how far it came.
+# fail <reason>: ends the run with exit 1; the report says how far it came. The harness's
+# own failures (qv_die) and any command that fails unchecked end it the same way.
 fail() {
     REASON=$*
     exit 1
 }
+qv_die() { fail "$*"; }
+LAST_ERROR=""
+trap 'LAST_ERROR="$BASH_COMMAND (line $LINENO of ${BASH_SOURCE[0]##*/})"' ERR
 
 finish() {
     local rc=$1
     trap - EXIT
     set +e
-    [ "$rc" != 0 ] && [ -z "$REASON" ] && REASON="the run stopped at the $STAGE step (see $QV_LOG)"
+    [ "$rc" != 0 ] && [ -z "$REASON" ] &&
+        REASON="the run stopped at the $STAGE step: ${LAST_ERROR:-exit code $rc} (--keep keeps its logs)"
     [ -n "${WINEPREFIX:-}" ] && qv_server_stop
     qv_display_end
     report "$rc"
@@ -78,90 +87,8 @@ finish() {
 }
 trap 'finish $?' EXIT
 
-# ---- the report -----------------------------------------------------------------------------
-
-# describe: snapshot lines as a reader wants them: C:\ paths, HKLM\Key, "HKLM\Key Name".
-describe() {
-    awk -F'\t' '{
-        if ($1 == "file" || $1 == "dir") { p = $2; gsub("/", "\\", p); print "C:\\" p ($1 == "dir" ? "\\" : "") }
-        else if ($1 == "key") print $2 "\\" $3
-        else if ($1 == "value") print $2 "\\" $3 " " ($4 == "@" ? "(default)" : $4)
-    }' "$@"
-}
-
-text_report() {
-    local rc=$1 f
-    printf 'setup: %s\n' "$SETUP"
-    [ -s "$R/report/pages" ] && printf 'pages: %s\n' "$(tr '\n' ' ' <"$R/report/pages" | sed 's/ $//')"
-    [ -n "$FOLDER" ] && printf 'installed into: %s\n' "$FOLDER"
-    if [ -f "$R/report/files" ]; then
-        printf 'files (%d):\n' "$(wc -l <"$R/report/files")"
-        awk -F'\t' '{ printf "  %s  %d bytes\n", $1, $2 }' "$R/report/files"
-        printf 'shortcuts (%d):\n' "$(wc -l <"$R/report/shortcuts")"
-        awk -F'\t' '{ printf "  %s -> %s\n", $1, $2 }' "$R/report/shortcuts"
-        printf 'registry values (%d):\n' "$(wc -l <"$R/report/values")"
-        awk -F'\t' '{ printf "  %s\\%s  %s = %s (%s)\n", $1, $2, ($3 == "@" ? "(default)" : $3), $5, $4 }' "$R/report/values"
-        # keys that came with no value of their own
-        awk -F'\t' 'NR == FNR { v[$1 "\t" $2] = 1; next } !(($1 "\t" $2) in v) { printf "  %s\\%s  (key)\n", $1, $2 }' \
-            "$R/report/values" "$R/report/keys"
-        if [ -s "$R/report/uninstall" ]; then
-            printf 'uninstall key: HKLM\\%s\n' "$(head -1 "$R/report/uninstall" | cut -f2)"
-            awk -F'\t' '{ printf "  %s = %s\n", $3, $5 }' "$R/report/uninstall"
-        else
-            printf 'uninstall key: none\n'
-        fi
-    fi
-    if [ -s "$R/report/messages" ]; then
-        printf 'messages:\n'
-        sed 's/^/  /' "$R/report/messages"
-    fi
-    if [ "$uninstalled" = 1 ]; then
-        printf 'uninstalled: %d of %d removed\n' "$(wc -l <"$R/report/removed")" "$(wc -l <"$R/report/added")"
-        describe "$R/report/removed" | sed 's/^/  removed: /'
-        describe "$R/report/stayed" | sed 's/^/  stayed: /'
-        describe "$R/report/later" | sed 's/^/  left by the uninstaller until the next restart: /'
-    fi
-    if [ "$rc" = 0 ]; then printf 'result: ok\n'; else printf 'result: FAILED: %s\n' "$REASON"; fi
-}
-
-# lines <file>: a JSON array of the file's lines ([] when it does not exist).
-lines() { if [ -e "$1" ]; then jq -R . "$1" | jq -s .; else echo '[]'; fi; }
-tsv() {  # tsv <file> <jq filter on the fields array>
-    if [ -f "$1" ]; then jq -R "split(\"\\t\") | $2" "$1" | jq -s .; else echo '[]'; fi
-}
-
-json_report() {
-    local rc=$1 removed='null'
-    if [ "$uninstalled" = 1 ]; then
-        removed=$(jq -n --argjson r "$(describe "$R/report/removed" | lines /dev/stdin)" \
-            --argjson s "$(describe "$R/report/stayed" | lines /dev/stdin)" \
-            --argjson l "$(describe "$R/report/later" | lines /dev/stdin)" '{removed: $r, stayed: $s, left_for_restart: $l}')
-    fi
-    jq -n --arg setup "$SETUP" --arg result "$([ "$rc" = 0 ] && echo ok || echo failed)" --arg reason "$REASON" \
-        --arg windows "${QV_RUN_WINDOWS:-}" --arg folder "$FOLDER" --arg kept "$([ "$KEEP" = 1 ] && echo "$R")" \
-        --argjson pages "$(lines "$R/report/pages")" --argjson messages "$(lines "$R/report/messages")" \
-        --argjson files "$(tsv "$R/report/files" '{path: .[0], size: (.[1] | tonumber)}')" \
-        --argjson folders "$(lines "$R/report/folders")" \
-        --argjson shortcuts "$(tsv "$R/report/shortcuts" '{path: .[0], target: .[1]}')" \
-        --argjson values "$(tsv "$R/report/values" '{root: .[0], key: .[1], name: .[2], type: .[3], data: .[4]}')" \
-        --argjson keys "$(tsv "$R/report/keys" '{root: .[0], key: .[1]}')" \
-        --argjson uninstall_key "$(tsv "$R/report/uninstall" '{key: .[1], name: .[2], data: .[4]}')" \
-        --argjson uninstall "$removed" '{
-            setup: $setup, result: $result, reason: (if $reason == "" then null else $reason end),
-            windows: (if $windows == "" then null else $windows end),
-            pages: $pages, messages: $messages, folder: (if $folder == "" then null else $folder end),
-            files: $files, folders: $folders, shortcuts: $shortcuts,
-            registry: {keys: $keys, values: $values},
-            uninstall_key: (if ($uninstall_key | length) == 0 then null
-                            else {root: "HKLM", key: $uninstall_key[0].key,
-                                  values: ($uninstall_key | map({(.name): .data}) | add)} end),
-            uninstall: $uninstall,
-            prefix: (if $kept == "" then null else $kept end)}'
-}
-
-report() {
-    if [ "$JSON" = 1 ]; then json_report "$1"; else text_report "$1"; fi
-}
+# shellcheck source=report.sh
+. "${QV_DRIVER_EXE%/*}/report.sh"
 
 # ---- the prefix and its display -------------------------------------------------------------
 
@@ -174,14 +101,14 @@ qv_prefix_build "$R/pfx" "$R/home" "$R/tmp" "$QV_LOG/prefix.log" ||
     fail "Wine could not make a prefix: $(tail -n 3 "$QV_LOG/prefix.log" | tr '\n' ' ')"
 export WINEPREFIX=$R/pfx
 # A private X server, also when DISPLAY is set: the run must not open windows on the
-# user's desktop.
-unset DISPLAY
+# user's desktop unless asked to (the virtual desktop then opens there as one window).
+[ "$SHOW" = 1 ] || unset DISPLAY
 qv_display "$R"
 qv_server_start
 if [ -n "${QV_RUN_WINDOWS:-}" ]; then
     step "Windows version: $QV_RUN_WINDOWS"
     wine winecfg -v "$QV_RUN_WINDOWS" </dev/null >>"$QV_LOG/winecfg.out" 2>&1 9>&- ||
-        fail "winecfg -v $QV_RUN_WINDOWS failed (see $QV_LOG/winecfg.out)"
+        fail "winecfg -v $QV_RUN_WINDOWS failed: $(tail -n 3 "$QV_LOG/winecfg.out" | tr '\n' ' ')"
 fi
 qv_snapshot "$R/before.txt"
 
@@ -227,11 +154,6 @@ page_name() {
 # act <page>: the default answer of a page; the installation runs behind Install.
 act() {
     local page=$1
-    if [ -n "${QV_RUN_SHOTS:-}" ] && drive wait '#32770' "$TITLE" 0 \; rect; then
-        qv_shot "$(printf '%02d' "$(wc -l <"$R/report/pages")")-$page" "$(jq -r 'select(.cmd == "rect") | .rect' "$QV_LOG/driver$n.out")" >/dev/null ||
-            fail "could not take the screenshot of the $page page"
-    fi
-    printf '%s\n' "$page" >>"$R/report/pages"
     case $page in
         welcome | licence) drive wait '#32770' "$TITLE" 0 \; click 16 ;;
         destination)
@@ -245,6 +167,14 @@ act() {
         ready) drive wait '#32770' "$TITLE" 0 \; pclick 16 ;;
         finished) drive wait '#32770' "$TITLE" 0 \; pclick 15 ;;
     esac || fail "could not press the button of the $page page: $(qv_failure "driver$n")"
+}
+# seen_page <page>: the page goes into the report, and its screenshot into --screenshots.
+seen_page() {
+    if [ -n "${QV_RUN_SHOTS:-}" ] && drive wait '#32770' "$TITLE" 0 \; rect; then
+        qv_shot "$(printf '%02d' "$(wc -l <"$R/report/pages")")-$1" "$(jq -r 'select(.cmd == "rect") | .rect' "$QV_LOG/driver$n.out")" >/dev/null ||
+            fail "could not take the screenshot of the $1 page"
+    fi
+    printf '%s\n' "$1" >>"$R/report/pages"
 }
 folder_text() {
     drive wait '#32770' "$TITLE" 0 \; list >/dev/null &&
@@ -261,6 +191,12 @@ limit=$FIRST_PAGE_S
 while kill -0 "$SETUP_PID" 2>/dev/null; do
     if drive msgbox 0; then
         line=$(box_line)
+        if [ "$SHOW" = 1 ]; then
+            # the user answers; each message once in the report
+            [ "$(tail -n 1 "$R/report/messages")" = "$line" ] || printf '%s\n' "$line" >>"$R/report/messages"
+            sleep 0.2
+            continue
+        fi
         printf '%s\n' "$line" >>"$R/report/messages"
         case "$seen:$(last | jq -r 'select(.cmd == "msgbox") | .caption' | head -1)" in
             *finished*:"Installer Information")
@@ -278,17 +214,21 @@ while kill -0 "$SETUP_PID" 2>/dev/null; do
         if [ -n "$page" ] && ! last | jq -e 'select(.cmd == "list") | any(.children[]; .id == 21)' >/dev/null; then
             page=""
         fi
+        # on the screen, the folder is what the path box holds when the user leaves the page
+        [ "$SHOW" = 1 ] && [ "$page" = destination ] &&
+            FOLDER=$(last | jq -r 'select(.cmd == "list") | [.children[] | select(.id == 21)][0].text')
         if [ -n "$page" ] && [[ " $seen " != *" $page "* ]]; then
             step "page: $title"
-            act "$page"
+            seen_page "$page"
+            [ "$SHOW" = 1 ] || act "$page"
             seen="$seen $page"
             since=$(date +%s)
             limit=$PAGE_S
             continue
         fi
     fi
-    if (($(date +%s) - since > limit)); then
-        qv_shot stuck >/dev/null 2>&1 || true
+    if [ "$SHOW" = 0 ] && (($(date +%s) - since > limit)); then
+        [ -z "${QV_RUN_SHOTS:-}" ] || qv_shot stuck >/dev/null  # what the screen showed
         if [ -z "$seen" ]; then fail "no wizard page came within $limit s"; fi
         fail "the wizard stayed after the ${seen##* } page for $limit s"
     fi
@@ -296,7 +236,9 @@ while kill -0 "$SETUP_PID" 2>/dev/null; do
 done
 rc=0
 qv_wait "$SETUP_PID" 10 || rc=$?
-[[ " $seen " == *" finished "* ]] || fail "setup ended (exit code $rc) before the Finished page${seen:+, after the ${seen##* } page}"
+# (A user who clicks fast leaves pages before the run has seen them: on the screen, what
+# was installed decides, below.)
+[ "$SHOW" = 1 ] || [[ " $seen " == *" finished "* ]] || fail "setup ended (exit code $rc) before the Finished page${seen:+, after the ${seen##* } page}"
 [ "$rc" = 0 ] || fail "setup ended with exit code $rc"
 step "installed into $FOLDER"
 
@@ -320,7 +262,26 @@ if ((${#links[@]})); then
 fi
 UNINSTALL_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\'
 awk -F'\t' -v k="$UNINSTALL_KEY" '$1 == "HKLM" && index($2, k) == 1' "$R/report/values" >"$R/report/uninstall"
+[ -s "$R/report/added" ] || fail "setup ended (exit code 0) and installed nothing"
+[ -n "$FOLDER" ] || FOLDER=$(awk -F'\t' '$3 == "InstallLocation" { print $5; exit }' "$R/report/uninstall")
 UNINSTALL_CMD=$(awk -F'\t' '$3 == "UninstallString" { print $5; exit }' "$R/report/uninstall")
+UNINSTALLER=${UNINSTALL_CMD#\"}
+UNINSTALLER=${UNINSTALLER%\"}
+
+# The uninstaller's log, as quorvel log reads it: the files and shortcuts it will delete,
+# and those of them that the installation did not make (a shortcut into a folder that this
+# system does not have).
+: >"$R/report/logged"
+: >"$R/report/not_installed"
+if [ -n "$UNINSTALLER" ] &&
+    "$QV_RUN_TOOL" log --json "$(qv_cpath "$UNINSTALLER")" >"$R/report/log.json" 2>"$QV_LOG/log.err"; then
+    jq -r '.install_dir as $d | (.files[] | $d + "\\" + .path), .links[]' "$R/report/log.json" >"$R/report/logged"
+    while IFS= read -r w; do
+        [ -e "$(qv_cpath "$w")" ] || printf '%s\n' "$w" >>"$R/report/not_installed"
+    done <"$R/report/logged"
+else
+    LOG_PROBLEM="its log cannot be read: $(cat "$QV_LOG/log.err" 2>/dev/null)"
+fi
 
 # ---- the uninstallation ---------------------------------------------------------------------
 
@@ -361,6 +322,12 @@ if [ "${QV_RUN_UNINSTALL:-1}" = 1 ]; then
     LC_ALL=C comm -12 "$R/report/added" "$R/after.txt" >"$R/report/stayed"
     LC_ALL=C comm -13 "$R/before.txt" "$R/after.txt" | grep -v '^key'$'\t' >"$R/report/later" || true
     uninstalled=1
+    : >"$R/report/logged_stayed"
+    while IFS= read -r w; do
+        [ ! -e "$(qv_cpath "$w")" ] || printf '%s\n' "$w" >>"$R/report/logged_stayed"
+    done <"$R/report/logged"
+    [ -s "$R/report/logged_stayed" ] &&
+        fail "$(wc -l <"$R/report/logged_stayed") files or shortcuts that the uninstaller's log lists stayed"
     stayed=$(wc -l <"$R/report/stayed")
     [ "$stayed" = 0 ] || fail "$stayed of $(wc -l <"$R/report/added") things the installation added stayed after the uninstallation"
 fi

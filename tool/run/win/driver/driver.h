@@ -15,8 +15,9 @@
  * first message box of any of them, which also finds the box of a copy that one started.
  *
  * The files: windows.c finds top-level windows and controls and talks to them, msgbox.c
- * recognises and reads message boxes, commands.c holds the steps and their table, output.c
- * writes the JSON lines, main.c reads the command line.
+ * recognises and reads message boxes, commands.c holds the steps that find and look and the
+ * table of all steps, expect.c the one check, input.c the steps that act, output.c writes
+ * the JSON lines, main.c reads the command line.
  */
 #ifndef QV_DRIVER_H
 #define QV_DRIVER_H
@@ -75,7 +76,20 @@ const char *msgbox_icon(HWND box);                /* error, warning, ..., none, 
 void msgbox_buttons(HWND box, char *buf, int size);   /* "Yes,No", without the & */
 void msgbox_text(HWND box, char *buf, int size);
 
-/* ---- commands.c ---- */
+/* ---- the steps: commands.c (finding and looking), expect.c (checking), input.c (acting) ---- */
+void cmd_expect(int argc, char **argv);
+const char *check_expect(int argc, char **argv);
+void print_properties(FILE *f);
+void cmd_settext(int argc, char **argv);
+void cmd_type(int argc, char **argv);
+void cmd_click(int argc, char **argv);   /* click and pclick */
+void cmd_cmd(int argc, char **argv);     /* cmd and pcmd */
+void cmd_close(int argc, char **argv);
+void cmd_key(int argc, char **argv);
+void cmd_setfocus(int argc, char **argv);
+void cmd_bffsel(int argc, char **argv);
+void cmd_send(int argc, char **argv);    /* send and post */
+
 struct command {
     const char *name;
     int min, max;
