@@ -1,15 +1,19 @@
-# make install / make package: the tool (which carries its stub), its documentation and
-# the demo project. PREFIX comes from the Makefile (cmake --install --prefix).
+# make install / make package: the tool (which carries its stub), the harness of quorvel
+# run, the documentation and the demo project. PREFIX comes from the Makefile (cmake --install --prefix).
 include(GNUInstallDirs)
 
 install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# quorvel run's harness (shell files, driver.exe, lnkread.exe), which the tool looks for in
+# share/quorvel/run of its prefix.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/run/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/run USE_SOURCE_PERMISSIONS)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/demo DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         PATTERN draw.cc EXCLUDE)
 
 # A Debian package through CPack. The shared libraries the tool links are found by
-# dpkg-shlibdeps; what `quorvel run` starts is named by hand. The 32-bit Wine (wine32:i386)
+# dpkg-shlibdeps; what `quorvel run` starts (Wine, Xvfb, jq; ImageMagick for its
+# screenshots) is named by hand. The 32-bit Wine (wine32:i386)
 # cannot be named: a binary package may not depend on another architecture's package, so
 # `quorvel run` tells how to add it when it is missing.
 get_directory_property(QV_PACKAGE_VERSION DIRECTORY ${CMAKE_SOURCE_DIR}/tool DEFINITION QV_TOOL_VERSION)
@@ -21,7 +25,7 @@ set(CPACK_PACKAGE_CONTACT "The Quorvel developers <dev@quorvel.local>")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "wine, fonts-wine, xvfb, xauth")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "wine, fonts-wine, xvfb, xauth, jq, imagemagick, bash")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)

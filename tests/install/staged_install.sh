@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The installed tool works from where `make install` and the Debian package put it: a
-# staged install and the unpacked .deb each build and verify the demo product.
+# staged install and the unpacked .deb each build and verify the demo product, and carry
+# the harness of quorvel run.
 # Usage: staged_install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1 src=$2
@@ -13,6 +14,10 @@ check_tool() {  # check_tool ROOT: the tool under ROOT/usr works on its own
     "$q" --version
     "$q" build "$src/examples/demo/quorvel.toml" -o "$root/out/demo-setup.exe" >/dev/null
     "$q" verify "$root/out/demo-setup.exe"
+    "$q" run --help | grep -q -- '--windows' || { echo "FAIL: quorvel run --help under $root"; exit 1; }
+    for f in run.sh harness.sh driver.exe lnkread.exe; do
+        [ -f "$root/usr/share/quorvel/run/$f" ] || { echo "FAIL: the harness's $f is not installed under $root"; exit 1; }
+    done
     for f in README.md project-file.md tool.md package-format.md examples/demo/quorvel.toml; do
         [ -f "$root/usr/share/doc/quorvel/$f" ] || { echo "FAIL: $f is not installed under $root"; exit 1; }
     done
@@ -25,7 +30,7 @@ check_tool "$stage/install"
 deb=$(ls "$stage"/pkg/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in wine xvfb libssl3; do
+for p in wine xvfb jq libssl3; do
     case ", $depends," in *", $p"[\ ,]*) ;; *) echo "FAIL: the package does not depend on $p"; exit 1 ;; esac
 done
 dpkg-deb -x "$deb" "$stage/deb"
