@@ -37,12 +37,18 @@ void add_code_page(CLI::App *cmd, Args &a)
                     "ANSI code page of the texts and paths inside, for display (default 1252)");
 }
 
+int fail(Context &ctx, const std::string &why)
+{
+    ctx.err << "quorvel: " << printable(why) << "\n";
+    return 1;
+}
+
 bool load(const std::string &path, std::vector<std::uint8_t> *bytes, Context &ctx)
 {
     std::string why;
     if (read_file(path, bytes, &why))
         return true;
-    ctx.err << "quorvel: " << printable(why) << "\n";
+    fail(ctx, why);
     return false;
 }
 

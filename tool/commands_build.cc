@@ -34,10 +34,8 @@ int run_build(const Args &a, Context &ctx)
             return 1;
         stub_name = a.stub;
     }
-    if (!check_stub(stub, stub_name, &why)) {
-        ctx.err << "quorvel: " << printable(why) << "\n";
-        return 1;
-    }
+    if (!check_stub(stub, stub_name, &why))
+        return fail(ctx, why);
     BuildOptions options;
     options.project = a.project;
     options.output = a.output;

@@ -42,6 +42,9 @@ inline constexpr char kLevelFooter[] =
 // --level and --threads, for the commands that compress.
 void add_level(CLI::App *cmd, Args &a);
 void add_code_page(CLI::App *cmd, Args &a);
+// Says `why` on ctx.err as the tool's refusal, with its bytes made printable (file names
+// on Linux may be any bytes); returns the exit code 1.
+int fail(Context &ctx, const std::string &why);
 // Reads `path`; false after saying why on ctx.err.
 bool load(const std::string &path, std::vector<std::uint8_t> *bytes, Context &ctx);
 std::string percent(std::uint64_t part, std::uint64_t whole);  // "12.5 %"

@@ -19,10 +19,8 @@ int run_new(const Args &a, Context &ctx)
 {
     std::vector<std::filesystem::path> written;
     std::string why;
-    if (!write_starter(a.dir, a.name, &written, &why)) {
-        ctx.err << "quorvel: " << why << "\n";
-        return 1;
-    }
+    if (!write_starter(a.dir, a.name, &written, &why))
+        return fail(ctx, why);
     for (const auto &f : written)
         ctx.out << "  wrote " << f.string() << "\n";
     std::filesystem::path project = std::filesystem::path(a.dir) / "quorvel.toml";

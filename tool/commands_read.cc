@@ -39,6 +39,12 @@ std::string refusal(const std::vector<std::uint8_t> &file, int code_page, const 
     return other.empty() ? why : other;
 }
 
+// The refusal of a command that prints what a setup program holds; the exit code 1.
+int refused(const Args &a, const std::vector<std::uint8_t> &file, const std::string &why, Context &ctx)
+{
+    return fail(ctx, a.input + ": " + refusal(file, a.code_page, why));
+}
+
 }  // namespace
 
 // ---- inspect, verify ----
@@ -57,10 +63,8 @@ int run_inspect(const Args &a, Context &ctx)
         return rc;
     PackageInfo info;
     std::string why;
-    if (!read_package_info(file, a.code_page, &info, &why)) {
-        ctx.err << "quorvel: " << printable(a.input + ": " + refusal(file, a.code_page, why)) << "\n";
-        return 1;
-    }
+    if (!read_package_info(file, a.code_page, &info, &why))
+        return refused(a, file, why, ctx);
     std::vector<std::uint8_t> ours, theirs;
     if (icon_images(ctx.embedded_stub, &ours, &why) && icon_images(file, &theirs, &why))
         info.icon = theirs == ours ? "quorvel" : "product";
@@ -114,21 +118,15 @@ int run_extract(const Args &a, Context &ctx)
         ctx.err << "quorvel: extract needs -d DIR (the packaged files), --icon FILE (setup's icon), or both\n";
         return 2;
     }
-    if (!a.dir.empty() && !extract_package(file, a.dir, a.code_page, ctx.out, &why)) {
-        ctx.err << "quorvel: " << printable(a.input + ": " + refusal(file, a.code_page, why)) << "\n";
-        return 1;
-    }
+    if (!a.dir.empty() && !extract_package(file, a.dir, a.code_page, ctx.out, &why))
+        return refused(a, file, why, ctx);
     if (!a.output.empty()) {
         std::vector<std::uint8_t> ico;
         Decoded decoded;
-        if (!decode_package(file, &decoded, &why) || !icon_file(file, &ico, &why)) {
-            ctx.err << "quorvel: " << printable(a.input + ": " + refusal(file, a.code_page, why)) << "\n";
-            return 1;
-        }
-        if (!write_file_atomic(a.output, ico.data(), ico.size(), false, &why)) {
-            ctx.err << "quorvel: " << why << "\n";
-            return 1;
-        }
+        if (!decode_package(file, &decoded, &why) || !icon_file(file, &ico, &why))
+            return refused(a, file, why, ctx);
+        if (!write_file_atomic(a.output, ico.data(), ico.size(), false, &why))
+            return fail(ctx, why);
         ctx.out << "wrote " << a.output << " (" << ico.size() << " bytes)\n";
     }
     return 0;
@@ -149,10 +147,8 @@ int run_log(const Args &a, Context &ctx)
     if (int rc = load_for_display(a, &file, ctx))
         return rc;
     std::string why;
-    if (!print_uninstall_log(file, a.code_page, a.json, ctx.out, &why)) {
-        ctx.err << "quorvel: " << printable(a.input + ": " + why) << "\n";
-        return 1;
-    }
+    if (!print_uninstall_log(file, a.code_page, a.json, ctx.out, &why))
+        return fail(ctx, a.input + ": " + why);
     return 0;
 }
 

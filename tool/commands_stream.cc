@@ -9,7 +9,6 @@
 #include "tool/commands_internal.h"
 #include "tool/files.h"
 #include "tool/limits.h"
-#include "tool/text.h"
 
 namespace quorvel {
 namespace commands {
@@ -35,10 +34,8 @@ int stream_compress(const Args &a, Context &ctx)
     std::vector<std::uint8_t> in;
     if (!load(a.input, &in, ctx))
         return 1;
-    if (in.empty()) {
-        ctx.err << "quorvel: " << a.input << ": is empty; the stream always carries at least one byte\n";
-        return 1;
-    }
+    if (in.empty())
+        return fail(ctx, a.input + ": is empty; the stream always carries at least one byte");
     lz::Options o;
     o.level = a.level;
     o.threads = a.threads;
@@ -49,15 +46,12 @@ int stream_compress(const Args &a, Context &ctx)
         out = lz::compress(in.data(), in.size(), o);
     } catch (const std::exception &e) {
         progress.finish();
-        ctx.err << "quorvel: " << a.input << ": " << e.what() << "\n";
-        return 1;
+        return fail(ctx, a.input + ": " + e.what());
     }
     progress.finish();
     std::string why;
-    if (!write_file_atomic(a.output, out.data(), out.size(), false, &why)) {
-        ctx.err << "quorvel: " << printable(why) << "\n";
-        return 1;
-    }
+    if (!write_file_atomic(a.output, out.data(), out.size(), false, &why))
+        return fail(ctx, why);
     ctx.out << a.input << ": " << in.size() << " -> " << out.size() << " bytes (" << percent(out.size(), in.size())
             << ")\n";
     return 0;
@@ -68,10 +62,8 @@ int stream_decompress(const Args &a, Context &ctx)
     std::vector<std::uint8_t> in;
     if (!load(a.input, &in, ctx))
         return 1;
-    if (in.size() > 0xFFFFFFFFu) {
-        ctx.err << "quorvel: " << a.input << ": larger than 4 GiB\n";
-        return 1;
-    }
+    if (in.size() > 0xFFFFFFFFu)
+        return fail(ctx, a.input + ": larger than 4 GiB");
     // The decoder reports every overflow of its buffer as damage, so without a known
     // size a larger buffer is tried until the stream fits or the limit is reached.
     std::uint64_t limit = a.size ? a.size : kMaxImageSize;
@@ -89,20 +81,15 @@ int stream_decompress(const Args &a, Context &ctx)
             break;
         capacity = std::min(capacity * 2, limit);
     }
-    if (n == UNPACK_DAMAGED) {
-        ctx.err << "quorvel: " << a.input << ": the stream is damaged"
-                << (a.size ? " or decodes to more than --size" : " or decodes to more than 1 GiB") << "\n";
-        return 1;
-    }
-    if (a.size && (std::uint64_t)n != a.size) {
-        ctx.err << "quorvel: " << a.input << ": the stream decodes to " << n << " bytes, not --size " << a.size << "\n";
-        return 1;
-    }
+    if (n == UNPACK_DAMAGED)
+        return fail(ctx, a.input + ": the stream is damaged" +
+                             (a.size ? " or decodes to more than --size" : " or decodes to more than 1 GiB"));
+    if (a.size && (std::uint64_t)n != a.size)
+        return fail(ctx, a.input + ": the stream decodes to " + std::to_string(n) + " bytes, not --size " +
+                             std::to_string(a.size));
     std::string why;
-    if (!write_file_atomic(a.output, buf.get(), (std::size_t)n, false, &why)) {
-        ctx.err << "quorvel: " << printable(why) << "\n";
-        return 1;
-    }
+    if (!write_file_atomic(a.output, buf.get(), (std::size_t)n, false, &why))
+        return fail(ctx, why);
     ctx.out << a.input << ": " << in.size() << " -> " << n << " bytes\n";
     return 0;
 }
