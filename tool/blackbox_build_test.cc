@@ -25,6 +25,9 @@ using test::q;
 using test::run;
 using test::TempDir;
 
+// A project of one file, x, and no icon: the sixth line names the file.
+const char kOneFileProject[] = "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n[[files]]\nsource = \"x\"\n";
+
 std::string summary_sha(const std::string &summary)
 {
     std::size_t at = summary.find("sha256   ");
@@ -66,7 +69,7 @@ TEST(BlackBox, StubOption)
         << err;
     EXPECT_FALSE(fs::exists(dir / "o.exe"));
     // Without a product icon, the stub given is taken byte for byte.
-    test::write_file(dir / "p.toml", "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n[[files]]\nsource = \"x\"\n");
+    test::write_file(dir / "p.toml", kOneFileProject);
     test::write_file(dir / "x", "payload");
     EXPECT_EQ(run(kTool + " build " + q(dir / "p.toml") + " -o " + q(dir / "o.exe") + " -1 --stub " + q(dir / "fake.exe"),
                   &out, &err),
@@ -84,7 +87,7 @@ TEST(BlackBox, TheProductsIconOnSetup)
 {
     TempDir dir;
     build_demo(dir / "setup.exe");
-    test::write_file(dir / "p.toml", "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n[[files]]\nsource = \"x\"\n");
+    test::write_file(dir / "p.toml", kOneFileProject);
     test::write_file(dir / "x", "payload");
     std::string out, err;
     ASSERT_EQ(run(kTool + " build " + q(dir / "p.toml") + " -o " + q(dir / "plain.exe"), &out, &err), 0) << err;
@@ -109,7 +112,7 @@ TEST(BlackBox, TheProductsIconOnSetup)
 TEST(BlackBox, AFailedBuildWritesNothing)
 {
     TempDir dir;
-    test::write_file(dir / "p.toml", "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n[[files]]\nsource = \"x\"\n");
+    test::write_file(dir / "p.toml", kOneFileProject);
     std::string out, err;
     EXPECT_EQ(run(kTool + " build " + q(dir / "p.toml") + " -o " + q(dir / "o.exe"), &out, &err), 1);
     EXPECT_EQ(err, "error: " + (dir / "p.toml").string() + ":6: files[1].source: " + (dir / "x").string() +
