@@ -17,13 +17,7 @@ namespace fs = std::filesystem;
 namespace quorvel {
 namespace {
 
-using test::Bytes;
-using test::build_demo;
-using test::kTool;
-using test::parse_document;
-using test::q;
-using test::run;
-using test::TempDir;
+using namespace test;  // the tool, its inputs and the shell (blackbox_support.h)
 
 // A project of one file, x, and no icon: the sixth line names the file.
 const char kOneFileProject[] = "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n[[files]]\nsource = \"x\"\n";

@@ -11,13 +11,7 @@
 namespace quorvel {
 namespace {
 
-using test::Bytes;
-using test::kTool;
-using test::make_installed_uninstaller;
-using test::parse_document;
-using test::q;
-using test::run;
-using test::TempDir;
+using namespace test;  // the tool, its inputs and the shell (blackbox_support.h)
 
 TEST(BlackBox, LogPrintsWhatTheUninstallerRemoves)
 {

@@ -16,15 +16,7 @@ namespace fs = std::filesystem;
 namespace quorvel {
 namespace {
 
-using test::Bytes;
-using test::build_demo;
-using test::has_element;
-using test::kTool;
-using test::make_installed_uninstaller;
-using test::parse_document;
-using test::q;
-using test::run;
-using test::TempDir;
+using namespace test;  // the tool, its inputs and the shell (blackbox_support.h)
 
 TEST(BlackBox, VerifyAcceptsTheDemoAndNamesDamage)
 {

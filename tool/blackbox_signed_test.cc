@@ -18,12 +18,7 @@ namespace fs = std::filesystem;
 namespace quorvel {
 namespace {
 
-using test::Bytes;
-using test::build_demo;
-using test::kTool;
-using test::q;
-using test::run;
-using test::TempDir;
+using namespace test;  // the tool, its inputs and the shell (blackbox_support.h)
 
 bool have_signing_tools()
 {

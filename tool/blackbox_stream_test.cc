@@ -13,11 +13,7 @@ namespace fs = std::filesystem;
 namespace quorvel {
 namespace {
 
-using test::Bytes;
-using test::kTool;
-using test::q;
-using test::run;
-using test::TempDir;
+using namespace test;  // the tool, its inputs and the shell (blackbox_support.h)
 
 TEST(BlackBox, StreamCompressAndDecompress)
 {
