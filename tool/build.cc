@@ -8,6 +8,7 @@
 #include "common/package.h"
 #include "tool/container.h"
 #include "tool/files.h"
+#include "tool/icon.h"
 #include "tool/image.h"
 #include "tool/limits.h"
 #include "tool/project.h"

@@ -102,6 +102,38 @@ TEST(Cli, AProjectFileThatIsNotUtf8IsNamedForWhatItIs)
     }
 }
 
+// A file name on Linux may hold any bytes; the messages give them as \xNN, never raw on
+// the terminal.
+TEST(Cli, MessagesEscapeTheBytesOfFileNames)
+{
+    test::TempDir dir;
+    const std::string odd = (dir / "e\x1B[31m\xE9").string(), shown = (dir / "e\\x1B[31m\\xE9").string();
+    const std::string data = (dir / "data").string();
+    test::write_file(odd, "");
+    test::write_file(data, "abc");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"stream", "compress", odd, data + ".s"},
+         "quorvel: " + shown + ": is empty; the stream always carries at least one byte\n"},
+        {{"stream", "compress", data, odd + "/s"},
+         "quorvel: " + shown + "/s: cannot be written (Not a directory); check that the folder exists and is writable\n"},
+        {{"stream", "decompress", "--size", "1", data, data + ".d"},
+         "quorvel: " + data + ": the stream is damaged or decodes to more than --size\n"},
+        {{"new", odd},
+         "quorvel: " + shown + " already exists and is not an empty folder; quorvel new writes a new project only\n"},
+    };
+    for (const Case &c : cases) {
+        std::vector<const char *> args;
+        for (const std::string &s : c.args)
+            args.push_back(s.c_str());
+        std::string out, err;
+        EXPECT_EQ(run(args, &out, &err), 1) << c.args[0];
+        EXPECT_EQ(err, c.err) << c.args[0];
+    }
+}
+
 TEST(Cli, Version)
 {
     std::string out, err;

@@ -7,12 +7,12 @@
 #include "common/package.h"
 #include "setup/startup/unpack.h"
 #include "tool/limits.h"
+#include "tool/pe_layout.h"
 
 namespace quorvel {
 namespace {
 
-std::uint32_t le32(const std::vector<std::uint8_t> &b, std::size_t at) { return package_read_u32(&b[at]); }
-std::uint32_t le16(const std::vector<std::uint8_t> &b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+using namespace pe;
 
 void put32(std::uint8_t *p, std::uint32_t v)
 {
@@ -20,11 +20,7 @@ void put32(std::uint8_t *p, std::uint32_t v)
         p[i] = (std::uint8_t)(v >> (8 * i));
 }
 
-// PE header fields used here.
-constexpr std::size_t kLfanewOffset = 0x3C;
-constexpr std::size_t kCoffSize = 20;
-constexpr std::uint32_t kPe32Magic = 0x10B, kPe32PlusMagic = 0x20B;
-constexpr unsigned kSecurityDirectory = 4;
+constexpr unsigned kSecurityDirectory = 4;  // the certificate table's entry among the data directories
 
 // The CRC-32 over a package of any size; the stub's function takes an unsigned length.
 std::uint32_t crc_of(const std::uint8_t *data, std::size_t size) { return package_crc32(data, (unsigned)size); }
@@ -60,7 +56,7 @@ bool locate_package(const std::vector<std::uint8_t> &file, PackageSpan *span, st
     }
     std::size_t end = file.size();
     std::size_t pe = le32(file, kLfanewOffset);
-    if (pe + 4 + kCoffSize + 2 <= STUB_SIZE && le32(file, pe) == 0x00004550u) {
+    if (pe + 4 + kCoffSize + 2 <= STUB_SIZE && le32(file, pe) == kSignature) {
         std::size_t opt = pe + 4 + kCoffSize;
         std::uint32_t magic = le16(file, opt);
         std::size_t count_at = magic == kPe32PlusMagic ? opt + 108 : opt + 92;

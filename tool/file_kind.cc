@@ -5,17 +5,15 @@
 #include "common/uninstall_log.h"
 #include "common/package.h"
 #include "tool/container.h"
+#include "tool/pe_layout.h"
 #include "tool/text.h"
 
 namespace quorvel {
 namespace {
 
-std::uint32_t le16(const std::vector<std::uint8_t> &b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
-std::uint32_t le32(const std::vector<std::uint8_t> &b, std::size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
+using namespace pe;
 
-// PE header fields used here.
-constexpr std::size_t kLfanewOffset = 0x3C;
-constexpr std::size_t kCoffSize = 20, kSectionHeaderSize = 40;
+// PE header fields used here, besides the common ones.
 constexpr std::size_t kSectionCountOffset = 2, kOptionalSizeOffset = 16;  // inside the COFF header
 constexpr std::size_t kRawSizeOffset = 16, kRawPointerOffset = 20;        // inside a section header
 
@@ -64,7 +62,7 @@ std::size_t pe_sections_end(const std::vector<std::uint8_t> &file)
     if (file.size() < kLfanewOffset + 4 || file[0] != 'M' || file[1] != 'Z')
         return 0;
     std::size_t pe = le32(file, kLfanewOffset);
-    if (pe > file.size() || file.size() - pe < 4 + kCoffSize || le32(file, pe) != 0x00004550u)
+    if (pe > file.size() || file.size() - pe < 4 + kCoffSize || le32(file, pe) != kSignature)
         return 0;
     std::size_t coff = pe + 4;
     std::size_t count = le16(file, coff + kSectionCountOffset);

@@ -1,7 +1,6 @@
 #include "tool/icon.h"
 
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include "common/package.h"
 #include "tool/pe_resources.h"
@@ -10,54 +9,9 @@
 namespace quorvel {
 namespace {
 
+using test::ico_of;
+using test::image_of;
 using test::read_bytes;
-
-Rgba image_of(int w, int h, std::uint32_t (*colour)(int x, int y))
-{
-    Rgba i;
-    i.width = w;
-    i.height = h;
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            std::uint32_t c = colour(x, y);  // 0xAARRGGBB
-            i.pixels.insert(i.pixels.end(), {(std::uint8_t)(c >> 16), (std::uint8_t)(c >> 8), (std::uint8_t)c,
-                                             (std::uint8_t)(c >> 24)});
-        }
-    return i;
-}
-
-std::vector<std::uint8_t> png_of(const Rgba &i)
-{
-    std::vector<std::uint8_t> out;
-    stbi_write_png_to_func(
-        [](void *context, void *data, int size) {
-            auto *o = static_cast<std::vector<std::uint8_t> *>(context);
-            o->insert(o->end(), (std::uint8_t *)data, (std::uint8_t *)data + size);
-        },
-        &out, i.width, i.height, 4, i.pixels.data(), i.width * 4);
-    return out;
-}
-
-// An .ico with PNG entries, one per image.
-std::vector<std::uint8_t> ico_of(const std::vector<Rgba> &images)
-{
-    std::vector<std::vector<std::uint8_t>> pngs;
-    for (const Rgba &i : images)
-        pngs.push_back(png_of(i));
-    std::vector<std::uint8_t> out = {0, 0, 1, 0, (std::uint8_t)images.size(), 0};
-    std::uint32_t offset = 6 + 16 * images.size();
-    for (std::size_t k = 0; k < images.size(); k++) {
-        std::uint32_t size = pngs[k].size();
-        out.insert(out.end(), {(std::uint8_t)images[k].width, (std::uint8_t)images[k].height, 0, 0, 1, 0, 32, 0});
-        for (std::uint32_t v : {size, offset})
-            for (int b = 0; b < 4; b++)
-                out.push_back((std::uint8_t)(v >> (8 * b)));
-        offset += size;
-    }
-    for (const auto &p : pngs)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 // Four quadrants of four colours, and a transparent square in the top left corner.
 std::uint32_t quadrants(int x, int y, int side)
@@ -69,40 +23,6 @@ std::uint32_t quadrants(int x, int y, int side)
 }
 
 std::vector<std::uint8_t> setup_exe() { return read_bytes(QV_SETUP_EXE); }
-
-TEST(Icon, SourcesAreReadByTheirContentAndOthersRefused)
-{
-    Rgba square = image_of(8, 8, [](int, int) -> std::uint32_t { return 0xFF112233; });
-    Rgba wide = image_of(16, 8, [](int, int) -> std::uint32_t { return 0xFF112233; });
-    std::vector<std::uint8_t> broken_ico = ico_of({square});
-    broken_ico[6 + 12] = 0xF0;  // the image's offset beyond the file
-    struct Case {
-        const char *what;
-        std::vector<std::uint8_t> bytes;
-        int images;
-        const char *error;
-    } cases[] = {
-        {"png", png_of(square), 1, ""},
-        {"bmp", test::small_bmp(12, 12), 1, ""},
-        {"ico", ico_of({square, image_of(4, 4, [](int, int) -> std::uint32_t { return 0; })}), 2, ""},
-        {"wide png", png_of(wide), 0, "is 16x8 pixels; an icon is drawn from a square image"},
-        {"wide bmp", test::small_bmp(6, 3), 0, "is 6x3 pixels; an icon is drawn from a square image"},
-        {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, 0, "is not an .ico, .png or .bmp image"},
-        {"ico outside", broken_ico, 0, "is an .ico file whose image 1 lies outside the file"},
-        {"empty ico", {0, 0, 1, 0, 0, 0}, 0, "is an .ico file whose directory is empty or cut short"},
-    };
-    for (const Case &c : cases) {
-        std::vector<Rgba> images;
-        std::string why;
-        bool ok = read_icon_source(c.bytes, &images, &why);
-        EXPECT_EQ(ok, c.images > 0) << c.what << ": " << why;
-        if (ok) {
-            EXPECT_EQ((int)images.size(), c.images) << c.what;
-        } else {
-            EXPECT_EQ(why, c.error) << c.what;
-        }
-    }
-}
 
 // The product's icon goes into setup's own two images and nowhere else; drawn from an .ico
 // of the two sizes in few colours, it comes back out of the program pixel for pixel,

@@ -1,13 +1,13 @@
 #include "tool/pe_resources.h"
 
+#include "tool/pe_layout.h"
+
 namespace quorvel {
 namespace {
 
-// PE32 header fields used here.
-constexpr std::size_t kLfanewOffset = 0x3C;
-constexpr std::size_t kCoffSize = 20;
-constexpr std::size_t kSectionHeaderSize = 40;
-constexpr std::uint32_t kPe32Magic = 0x10B;
+using namespace pe;
+
+// PE32 header fields used here, besides the common ones.
 constexpr std::size_t kDataDirectoriesOffset = 96;  // in the PE32 optional header
 constexpr unsigned kResourceDirectory = 2;
 
@@ -57,7 +57,7 @@ bool read_sections(const Reader &r, std::vector<Section> *sections, std::uint32_
     std::uint32_t lfanew, signature, count, optional_size, magic, directories;
     if (!r.u32(kLfanewOffset, &lfanew) || !r.u32(lfanew, &signature))
         return false;
-    if (signature != 0x00004550)
+    if (signature != kSignature)
         return r.fail("it has no PE header");
     std::size_t coff = (std::size_t)lfanew + 4;
     if (!r.u16(coff + 2, &count) || !r.u16(coff + 16, &optional_size))

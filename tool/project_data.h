@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/icon.h"
+#include "tool/icon_source.h"
 
 namespace quorvel {
 

@@ -4,10 +4,12 @@
 
 #include "lz.h"
 #include "setup/startup/unpack.h"
+#include "tool/pe_layout.h"
 
 namespace quorvel {
 namespace {
 
+using namespace pe;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kInitialisedData = 0x40;    // IMAGE_SCN_CNT_INITIALIZED_DATA
@@ -19,11 +21,6 @@ struct Layout {
     std::size_t table = 0;     // the section table
     unsigned count = 0;
 };
-
-std::uint32_t get32(const Bytes &b, std::size_t at)
-{
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (std::uint32_t)b[at + 3] << 24;
-}
 
 void put32(Bytes &b, std::size_t at, std::uint32_t v)
 {
@@ -50,15 +47,15 @@ bool read_layout(const Bytes &f, Layout *l, std::string *why)
         *why = "not a program file (no MZ header)";
         return false;
     }
-    std::size_t pe = get32(f, 0x3C);
-    if (pe > f.size() - 24 || get32(f, pe) != 0x4550) {
+    std::size_t pe = le32(f, kLfanewOffset);
+    if (pe > f.size() - 4 - kCoffSize || le32(f, pe) != kSignature) {
         *why = "no PE header";
         return false;
     }
-    l->count = f[pe + 6] | f[pe + 7] << 8;
-    l->optional = pe + 24;
-    l->table = l->optional + (f[pe + 20] | f[pe + 21] << 8);
-    if (l->optional + 64 > f.size() || l->table + 40 * l->count > f.size()) {
+    l->count = le16(f, pe + 6);
+    l->optional = pe + 4 + kCoffSize;
+    l->table = l->optional + le16(f, pe + 20);
+    if (l->optional + 64 > f.size() || l->table + kSectionHeaderSize * l->count > f.size()) {
         *why = "the headers run past the end of the file";
         return false;
     }
@@ -84,15 +81,15 @@ bool pack_stub_data(const Bytes &linked, Bytes *packed, StubPackStats *stats, st
         return false;
     }
     for (unsigned i = 0; i < l.count; i++)
-        if (name_of(linked, l.table + 40 * i) != expected[i]) {
-            *why = "section " + std::to_string(i + 1) + " is " + name_of(linked, l.table + 40 * i) +
+        if (name_of(linked, l.table + kSectionHeaderSize * i) != expected[i]) {
+            *why = "section " + std::to_string(i + 1) + " is " + name_of(linked, l.table + kSectionHeaderSize * i) +
                    ", not " + expected[i];
             return false;
         }
-    const std::size_t text = l.table, data = l.table + 40, rsrc = l.table + 80;
-    auto field = [&](std::size_t header, std::size_t at) { return get32(linked, header + at); };
-    std::uint32_t file_alignment = get32(linked, l.optional + kFileAlignment);
-    std::uint32_t section_alignment = get32(linked, l.optional + kSectionAlignment);
+    const std::size_t text = l.table, data = l.table + kSectionHeaderSize, rsrc = l.table + 2 * kSectionHeaderSize;
+    auto field = [&](std::size_t header, std::size_t at) { return le32(linked, header + at); };
+    std::uint32_t file_alignment = le32(linked, l.optional + kFileAlignment);
+    std::uint32_t section_alignment = le32(linked, l.optional + kSectionAlignment);
     if (file_alignment == 0 || section_alignment == 0) {
         *why = "no file or section alignment";
         return false;
@@ -113,7 +110,7 @@ bool pack_stub_data(const Bytes &linked, Bytes *packed, StubPackStats *stats, st
         return false;
     }
     std::size_t count_at = rsrc_at + rsrc_size - 4;
-    if (get32(linked, count_at) != 0) {
+    if (le32(linked, count_at) != 0) {
         *why = "the byte count at the end of .rsrc is not 0: packed already?";
         return false;
     }
@@ -150,9 +147,9 @@ bool pack_stub_data(const Bytes &linked, Bytes *packed, StubPackStats *stats, st
     put32(out, rsrc + kRawSize, new_rsrc_raw);
     std::size_t o = l.optional;
     put32(out, o + kInitialisedSize,
-          get32(linked, o + kInitialisedSize) - data_raw - field(rsrc, kRawSize) + new_rsrc_raw);
+          le32(linked, o + kInitialisedSize) - data_raw - field(rsrc, kRawSize) + new_rsrc_raw);
     put32(out, o + kUninitialisedSize,
-          get32(linked, o + kUninitialisedSize) + align_up(data_size, file_alignment));
+          le32(linked, o + kUninitialisedSize) + align_up(data_size, file_alignment));
     put32(out, o + kImageSize, align_up(field(rsrc, kAddress) + new_rsrc_size, section_alignment));
 
     *packed = std::move(out);

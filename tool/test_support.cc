@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <stb_image_write.h>
+
 #include "common/package.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +119,52 @@ int run(const std::string &command, std::string *out, std::string *err)
     unlink(out_name);
     unlink(err_name);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Rgba image_of(int w, int h, std::uint32_t (*colour)(int x, int y))
+{
+    Rgba i;
+    i.width = w;
+    i.height = h;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            std::uint32_t c = colour(x, y);  // 0xAARRGGBB
+            i.pixels.insert(i.pixels.end(), {(std::uint8_t)(c >> 16), (std::uint8_t)(c >> 8), (std::uint8_t)c,
+                                             (std::uint8_t)(c >> 24)});
+        }
+    return i;
+}
+
+std::vector<std::uint8_t> png_of(const Rgba &i)
+{
+    std::vector<std::uint8_t> out;
+    stbi_write_png_to_func(
+        [](void *context, void *data, int size) {
+            auto *o = static_cast<std::vector<std::uint8_t> *>(context);
+            o->insert(o->end(), (std::uint8_t *)data, (std::uint8_t *)data + size);
+        },
+        &out, i.width, i.height, 4, i.pixels.data(), i.width * 4);
+    return out;
+}
+
+std::vector<std::uint8_t> ico_of(const std::vector<Rgba> &images)
+{
+    std::vector<std::vector<std::uint8_t>> pngs;
+    for (const Rgba &i : images)
+        pngs.push_back(png_of(i));
+    std::vector<std::uint8_t> out = {0, 0, 1, 0, (std::uint8_t)images.size(), 0};
+    std::uint32_t offset = 6 + 16 * images.size();
+    for (std::size_t k = 0; k < images.size(); k++) {
+        std::uint32_t size = pngs[k].size();
+        out.insert(out.end(), {(std::uint8_t)images[k].width, (std::uint8_t)images[k].height, 0, 0, 1, 0, 32, 0});
+        for (std::uint32_t v : {size, offset})
+            for (int b = 0; b < 4; b++)
+                out.push_back((std::uint8_t)(v >> (8 * b)));
+        offset += size;
+    }
+    for (const auto &p : pngs)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
 }
 
 }  // namespace quorvel::test

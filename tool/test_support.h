@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tool/icon_source.h"
+
 namespace quorvel::test {
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
@@ -36,6 +38,12 @@ std::vector<std::uint8_t> fake_stub();
 
 // A small valid BMP (8-bit, bottom-up) of the given size.
 std::vector<std::uint8_t> small_bmp(unsigned width, unsigned height);
+
+// Images for the icon tests: w x h pixels of colour(x, y) as 0xAARRGGBB; one as a PNG
+// file; an .ico of PNG entries, one per image.
+Rgba image_of(int w, int h, std::uint32_t (*colour)(int x, int y));
+std::vector<std::uint8_t> png_of(const Rgba &i);
+std::vector<std::uint8_t> ico_of(const std::vector<Rgba> &images);
 
 // Runs a command line through the shell; returns its exit code and collects its stdout
 // and stderr.

@@ -38,6 +38,9 @@ bool follows_literal(const Arrival &a)
     return a.kind == TokenKind::Literal || a.kind == TokenKind::SingleByte;
 }
 
+// One chunk's parse, as one class in one file (the longest of the tool's, on purpose): its
+// passes share the chunk's scratch and its offers are the encoder's hot loop, which the
+// compiler inlines only within a file.
 class ChunkParser {
 public:
     ChunkParser(const std::uint8_t *data, const ChunkMatches &m, const ParseParams &p,

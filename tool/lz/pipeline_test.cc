@@ -1,0 +1,128 @@
+// The optimal levels' pipeline: windows with history behind each block, and chunks
+// parsed on several threads, yet one stream that decodes exactly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "lz_test_support.h"
+#include "pipeline.h"
+#include "reduce.h"
+#include "tokens.h"
+
+namespace quorvel::lz {
+namespace {
+
+using namespace test;
+
+TEST(LzPipeline, WindowsCoverTheInputOnceWithHistoryBehindEachBlock)
+{
+    PipelineParams p{};
+    p.window_size = 1000;
+    p.history_size = 300;
+    const std::vector<Window> w = plan_windows(2500, p);
+    ASSERT_EQ(w.size(), 4u);
+    EXPECT_EQ(w[0].begin, 0u);
+    EXPECT_EQ(w[0].block_begin, 1u);  // byte 0 is the stream's first literal
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        EXPECT_LE(w[i].block_end - w[i].begin, p.window_size) << i;
+        if (i > 0) {
+            EXPECT_EQ(w[i].block_begin, w[i - 1].block_end) << i;
+            EXPECT_EQ(w[i].block_begin - w[i].begin, p.history_size) << i;
+        }
+    }
+    EXPECT_EQ(w.back().block_end, 2500u);
+    EXPECT_EQ(plan_windows(1, p).size(), 1u);
+}
+
+// Small windows and chunks on a larger input: matches reach back across block borders
+// into the history, and every chunk seam is crossed, yet the stream decodes exactly.
+TEST(LzPipeline, SmallWindowsAndChunksRoundTrip)
+{
+    const Bytes input = planted_copies(8, 300000, 40000, 200, 16);
+    PipelineParams p{};
+    p.parse = {8, 256, true, 16};
+    p.max_matches = 64;
+    p.chunk_size = 1 << 13;
+    p.window_size = 64 << 10;
+    p.history_size = 20 << 10;
+    p.threads = 3;
+    const std::vector<Window> windows = plan_windows(input.size(), p);
+    ASSERT_GT(windows.size(), 4u);
+    StreamEncoder encoder(input.data(), input.size());
+    TokenReducer reducer([&](const Token &t) { encoder.add(t); });
+    std::size_t parts = 0, across = 0, pos = 1;
+    parse_pipeline(
+        input.data(), input.size(), p,
+        [&](std::vector<Token> &part) {
+            ++parts;
+            for (const Token &t : part) {
+                const auto w = std::find_if(windows.begin(), windows.end(),
+                                            [&](const Window &x) { return pos < x.block_end; });
+                across += t.kind == TokenKind::LongMatch && pos - t.distance < w->block_begin;
+                pos += t.length;
+                reducer.push(t);
+            }
+        },
+        nullptr);
+    reducer.finish();
+    Bytes stream = encoder.finish();
+    EXPECT_EQ(unpack_all(stream, input.size()), input);
+    EXPECT_GT(parts, 30u);
+    EXPECT_GT(across, 0u) << "no match reached back across a block border";
+}
+
+// "PQR", a new byte, then "STUVW": both copies exist together 3000 bytes back, and each
+// alone closer (1500 and 2000 bytes back), so the match finder lists only the closer ones.
+// Copying "PQR" from 3000 back costs the same bits as from 1500 and makes "STUVW" a
+// repeat; only the walk over the earlier occurrences of "STU" finds that distance.
+TEST(LzPipeline, FartherOccurrenceMakesALaterMatchARepeat)
+{
+    std::mt19937 rng(5);
+    Bytes input(4200);
+    for (auto &b : input)
+        b = static_cast<std::uint8_t>(rng());
+    const Bytes pqr = hex({0x50, 0x51, 0x52}), stuvw = hex({0x53, 0x54, 0x55, 0x56, 0x57});
+    auto plant = [&](std::size_t at, const Bytes &what) { std::copy(what.begin(), what.end(), input.begin() + at); };
+    const std::size_t q = 4000, later = q + 4;
+    plant(q - 3000, pqr);
+    plant(later - 3000, stuvw);
+    plant(q - 1500, pqr);
+    plant(later - 2000, stuvw);
+    plant(q, pqr);
+    plant(later, stuvw);
+    for (unsigned depth : {0u, 16u}) {
+        PipelineParams p{};
+        p.parse = {16, 1024, true, depth};
+        p.max_matches = 64;
+        p.chunk_size = 1 << 14;
+        p.window_size = 1 << 20;
+        p.history_size = 1 << 19;
+        p.threads = 1;
+        StreamEncoder encoder(input.data(), input.size());
+        TokenReducer reducer([&](const Token &t) { encoder.add(t); });
+        parse_pipeline(
+            input.data(), input.size(), p,
+            [&](std::vector<Token> &part) {
+                for (const Token &t : part)
+                    reducer.push(t);
+            },
+            nullptr);
+        reducer.finish();
+        const Bytes stream = encoder.finish();
+        ASSERT_EQ(unpack_all(stream, input.size()), input);
+        Trace t = trace_stream(stream);
+        ASSERT_TRUE(t.ok);
+        std::size_t pos = 1;
+        bool repeat = false;
+        for (const TracedToken &k : t.tokens) {
+            repeat = repeat || (pos == later && k.kind == TokenKind::RepeatMatch && k.distance == 3000);
+            pos += k.length;
+        }
+        EXPECT_EQ(repeat, depth > 0) << "occurrences walked: " << depth;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::lz
