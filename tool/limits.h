@@ -30,7 +30,10 @@ constexpr std::uint64_t kMaxImageAndPackage = 1ull << 30;
 // applies when the project runs on the systems named. A character is a byte of the code
 // page on 95, 98 and Me, whose registry is ANSI, and a UTF-16 unit on the NT family.
 //
-// Every Windows: a key name (one level of the key's path) at most 255 characters.
+// Every Windows: a key name (one level of the key's path) at most 255 characters. The
+// table's note that the name includes the key's whole path is not what the registry
+// enforces: it refuses a longer level (Vista takes 256 characters, not 257), not a longer
+// path, so only the levels are measured.
 constexpr std::size_t kKeyNameMax = 255;
 // Every Windows: one call creates at most 32 levels of a key, and setup creates each
 // record's key, every missing level of it, in one call.
