@@ -77,6 +77,7 @@ Systems systems_of(const Project &p)
     return s;
 }
 
+constexpr std::uint32_t kPerformanceData = ROOT_KEY_FIRST + 4;  // HKEY_PERFORMANCE_DATA
 const char kLeave9x[] = " (or leave 95, 98 and me out of requirements.systems)";
 
 // Each level of the key's path against the key name limit, and the number of levels.
@@ -103,13 +104,18 @@ void check_key(const Project &p, const Systems &sys, const RegistryEntry &r, Dia
     if (levels > kKeyLevelsMax)
         diag.error(key + ": has " + std::to_string(levels) + " levels; setup creates the key in one call, and one "
                    "call creates at most " + std::to_string(kKeyLevelsMax) + ": use a shorter path");
-    // HKEY_DYN_DATA exists only on 95, 98 and Me. A setup that runs on both families still
-    // does its work on those, so there it is only a warning.
-    if (r.root == ROOT_KEY_LAST && sys.nt) {
-        std::string what = field_of(r, "root") + ": HKDD exists only on Windows 95, 98 and Me; on the NT family "
-                           "setup writes nothing there: use another root, or list only 95, 98 and me in "
-                           "requirements.systems";
-        if (sys.nine_x)
+    // The roots that one family lacks (the Windows 2000 documentation of RegCreateKeyEx
+    // gives HKEY_PERFORMANCE_DATA for NT and 2000 alone, HKEY_DYN_DATA for 95 and 98 alone):
+    // on the other, setup writes nothing there. A setup that runs on both families still
+    // does its work on one, so there it is only a warning.
+    bool dyn = r.root == ROOT_KEY_LAST, perf = r.root == kPerformanceData;
+    if ((dyn && sys.nt) || (perf && sys.nine_x)) {
+        std::string what = field_of(r, "root") + ": " + root_key_name(r.root) +
+                           (dyn ? " exists only on Windows 95, 98 and Me; on the NT family setup writes nothing "
+                                  "there: use another root, or list only 95, 98 and me in requirements.systems"
+                                : " exists only on the NT family; on Windows 95, 98 and Me setup writes nothing "
+                                  "there: use another root, or leave 95, 98 and me out of requirements.systems");
+        if (sys.nine_x && sys.nt)
             diag.warn(what);
         else
             diag.error(what);

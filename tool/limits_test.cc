@@ -130,6 +130,10 @@ std::vector<Case> cases()
         {"HKDD without 95, 98 or Me", base(kNtOnly + "[[registry]]\nroot = \"HKDD\"\nkey = \"K\"\n"), {},
          {"DIR/p.toml:9: registry[1].root: HKDD exists only on Windows 95, 98 and Me; on the NT family setup"
           " writes nothing there: use another root, or list only 95, 98 and me in requirements.systems"}},
+        {"HKPD on 95, 98 and Me only", base("[requirements]\nsystems = [\"95\", \"98\", \"me\"]\n[[registry]]\nroot = "
+                                            "\"HKPD\"\nkey = \"K\"\n"), {},
+         {"DIR/p.toml:9: registry[1].root: HKPD exists only on the NT family; on Windows 95, 98 and Me setup writes"
+          " nothing there: use another root, or leave 95, 98 and me out of requirements.systems"}},
         {"Windows 95 key over its values' total", base(windows95_key(14982)), {},
          {"DIR/p.toml:22: registry[4]: the values of HKCU\\K would take 60001 bytes together (names and data with"
           " their NULs, 16 bytes each besides); Windows 95 keeps about 60 KB in one key, counted here as 60000: move"
@@ -143,7 +147,7 @@ std::vector<Case> cases()
 TEST(Limits, EveryMessageWordForWord) { test::expect_messages(cases()); }
 
 // The limits that are no length of one text: a key's levels, the values of one key on
-// Windows 95, and HKDD, which the NT family lacks; each at its limit, and on the systems
+// Windows 95, and the roots that one family lacks; each at its limit, and on the systems
 // that it does not bind.
 TEST(Limits, RegistryLimitsThatAreNoLengthHoldAtTheirLimits)
 {
@@ -160,6 +164,8 @@ TEST(Limits, RegistryLimitsThatAreNoLengthHoldAtTheirLimits)
         {"HKDD on both families", base("[[registry]]\nroot = \"HKDD\"\nkey = \"K\"\n"), 0, 1},
         {"HKDD on 95, 98 and Me", base("[requirements]\nsystems = [\"95\", \"98\", \"me\"]\n[[registry]]\nroot = "
                                        "\"HKDD\"\nkey = \"K\"\n"), 0, 0},
+        {"HKPD on both families", base("[[registry]]\nroot = \"HKPD\"\nkey = \"K\"\n"), 0, 1},
+        {"HKPD on the NT family", base(kNtOnly + "[[registry]]\nroot = \"HKPD\"\nkey = \"K\"\n"), 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
