@@ -83,6 +83,11 @@ std::vector<Limit> limits()
         // Value names: 255 on 95, 98 and Me; 259 bytes on 2000 and older NT; 16,383 characters later.
         {"value name", 255, "registry[1].name",
          [product](const std::string &t) { return product + kFiles + kRegistry + "key = \"K\"\nname = \"" + t + "\"\ndword = 1\n"; }},
+        // "C:\P" "\" and the rest, once <SetupPath> is replaced: 255 bytes.
+        {"<SetupPath> value name", 255 - 4 - 1, "registry[1].name",
+         [product](const std::string &t) {
+             return product + kFiles + kRegistry + "key = \"K\"\nname = \"<SetupPath>\\\\" + t + "\"\nstring = \"\"\n";
+         }},
         {"value name, NT 4.0 and 2000", 259, "registry[1].name",
          [product](const std::string &t) {
              return product + "[requirements]\nsystems = [\"nt4\", \"2000\", \"xp\"]\n" + kFiles + kRegistry +
