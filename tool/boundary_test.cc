@@ -37,9 +37,14 @@ struct Limit {
     // when `packaged` (a link is named after its target).
     std::function<std::string(const std::string &text)> project;
     bool packaged = false;
+    // A limit of characters (UTF-16 units, on the NT family): the bytes of double-byte text
+    // that still load, twice as many as of single-byte text.
+    std::size_t longest_double = 0;
 };
 
 const char kFiles[] = "[[files]]\nsource = \"a.txt\"\n";
+const char kRegistry[] = "[[registry]]\nroot = \"HKCU\"\n";
+const char kNtOnly[] = "[requirements]\nsystems = [\"xp\", \"vista\"]\n";
 
 std::vector<Limit> limits()
 {
@@ -69,6 +74,41 @@ std::vector<Limit> limits()
              return product + "[[files]]\nsource = \"" + t + "\"\n[shortcuts]\ndesktop = [\"" + t + "\"]\n";
          },
          true},
+        // Registry key names: one level of the path; bytes on 95, 98 and Me, characters on NT.
+        {"registry key level", 255, "registry[1].key",
+         [product](const std::string &t) { return product + kFiles + kRegistry + "key = \"Software\\\\" + t + "\"\n"; }},
+        {"registry key level, NT only", 255, "registry[1].key",
+         [product](const std::string &t) { return product + kNtOnly + kFiles + kRegistry + "key = \"S\\\\" + t + "\"\n"; },
+         false, 510},
+        // Value names: 255 on 95, 98 and Me; 259 bytes on 2000 and older NT; 16,383 characters later.
+        {"value name", 255, "registry[1].name",
+         [product](const std::string &t) { return product + kFiles + kRegistry + "key = \"K\"\nname = \"" + t + "\"\ndword = 1\n"; }},
+        // "C:\P" "\" and the rest, once <SetupPath> is replaced: 255 bytes.
+        {"<SetupPath> value name", 255 - 4 - 1, "registry[1].name",
+         [product](const std::string &t) {
+             return product + kFiles + kRegistry + "key = \"K\"\nname = \"<SetupPath>\\\\" + t + "\"\nstring = \"\"\n";
+         }},
+        {"value name, NT 4.0 and 2000", 259, "registry[1].name",
+         [product](const std::string &t) {
+             return product + "[requirements]\nsystems = [\"nt4\", \"2000\", \"xp\"]\n" + kFiles + kRegistry +
+                    "key = \"K\"\nname = \"" + t + "\"\ndword = 1\n";
+         }},
+        {"value name, XP and later", 16383, "registry[1].name",
+         [product](const std::string &t) {
+             return product + kNtOnly + kFiles + kRegistry + "key = \"K\"\nname = \"" + t + "\"\ndword = 1\n";
+         },
+         false, 2 * 16383},
+        // String data with its NUL: 16,300 bytes on 95, 98 and Me; 1 MiB of UTF-16 on NT.
+        {"string data", 16300 - 1, "registry[1].string",
+         [product](const std::string &t) { return product + kFiles + kRegistry + "key = \"K\"\nstring = \"" + t + "\"\n"; }},
+        {"string data, NT only", (1u << 19) - 1, "registry[1].string",
+         [product](const std::string &t) {
+             return product + kNtOnly + kFiles + kRegistry + "key = \"K\"\nstring = \"" + t + "\"\n";
+         },
+         false, 2 * ((1u << 19) - 1)},
+        // The Add/Remove Programs values are held to the same, under their [product] keys.
+        {"product url", 16300 - 1, "product.url",
+         [](const std::string &t) { return "[product]\nname = \"P\"\nurl = \"" + t + "\"\n[install]\nfolder = \"C:\\\\P\"\n" + kFiles; }},
     };
 }
 
@@ -90,9 +130,10 @@ TEST(Boundary, EachLimitHoldsAtItsLengthAndRefusesOneByteMore)
     for (const Limit &l : limits())
         for (bool double_byte : {false, true}) {
             SCOPED_TRACE(std::string(l.name) + (double_byte ? ", double-byte" : ", single-byte"));
-            std::vector<std::string> at = errors_of(l, l.longest, double_byte);
+            std::size_t longest = double_byte && l.longest_double ? l.longest_double : l.longest;
+            std::vector<std::string> at = errors_of(l, longest, double_byte);
             EXPECT_TRUE(at.empty()) << (at.empty() ? "" : at[0]);
-            std::vector<std::string> over = errors_of(l, l.longest + 1, double_byte);
+            std::vector<std::string> over = errors_of(l, longest + 1, double_byte);
             ASSERT_EQ(over.size(), 1u);
             EXPECT_NE(over[0].find(std::string(": ") + l.key + ": "), std::string::npos) << over[0];
         }
@@ -111,7 +152,8 @@ TEST(Boundary, TheLogBoundAndTheImageSizeHoldAtTheirLimits)
     const std::string head = "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n";
 
     // Values named with <SetupPath> count a full path each; one more value's name fills up.
-    std::string many;
+    // All in one key, which Windows 95 could not hold: the project leaves 95 out.
+    std::string many = "[requirements]\nsystems = [\"98\", \"xp\"]\n";
     for (int i = 0; i < 3910; i++)
         many += "[[registry]]\nroot = \"HKCU\"\nkey = \"K\"\nname = \"<SetupPath>" + std::to_string(i) +
                 "\"\nstring = \"\"\n";

@@ -7,6 +7,7 @@
 #include "setup/install/link_path.h"
 #include "setup/install/script.h"
 #include "common/package.h"
+#include "tool/coded.h"
 #include "tool/image.h"
 #include "common/text.h"
 #include "setup/runtime.h"
@@ -38,6 +39,134 @@ std::size_t substituted_length(const std::string &s, std::size_t install_dir)
         return s.size();
     return s.size() - SETUP_PATH_TOKEN_LEN + install_dir;
 }
+
+// The message key of `field` ("key", "name", "string") of a registry record: the
+// project's own entry is "registry[2]", a value of the Add/Remove Programs entry is
+// already named by its [product] key ("product.url").
+std::string field_of(const RegistryEntry &r, const char *field)
+{
+    return !r.where.empty() && r.where.back() == ']' ? r.where + "." + field : r.where;
+}
+
+// UTF-16 units of code page text: what the NT family counts as characters. Every
+// character of an ANSI code page lies in the Basic Multilingual Plane.
+std::size_t characters(const std::string &text, int code_page)
+{
+    std::size_t n = 0;
+    for (unsigned char c : from_code_page(text, code_page))
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The Windows versions that a project's setup runs on, as the registry limits group them.
+struct Systems {
+    bool win95 = false;
+    bool nine_x = false;        // 95, 98, Me
+    bool nt_before_xp = false;  // NT 3.51, 4.0, 2000
+    bool nt = false;
+};
+
+Systems systems_of(const Project &p)
+{
+    auto on = [&](int flag) { return p.all_systems == 1 || p.system_flags[flag] == 1; };
+    Systems s;
+    s.win95 = on(SYS_95);
+    s.nine_x = s.win95 || on(SYS_98) || on(SYS_ME);
+    s.nt_before_xp = on(SYS_NT351) || on(SYS_NT4) || on(SYS_2000);
+    s.nt = s.nt_before_xp || on(SYS_XP) || on(SYS_NT52) || on(SYS_DESKTOP6) || on(SYS_SERVER6);
+    return s;
+}
+
+constexpr std::uint32_t kPerformanceData = ROOT_KEY_FIRST + 4;  // HKEY_PERFORMANCE_DATA
+const char kLeave9x[] = " (or leave 95, 98 and me out of requirements.systems)";
+
+// Each level of the key's path against the key name limit, and the number of levels.
+void check_key(const Project &p, const Systems &sys, const RegistryEntry &r, Diag &diag)
+{
+    const std::string key = field_of(r, "key");
+    std::string utf8 = from_code_page(r.subkey, p.code_page);  // a '\' byte in UTF-8 is always one
+    std::size_t levels = 0;
+    for (std::size_t at = 0; at <= utf8.size(); levels++) {
+        std::size_t end = std::min(utf8.find('\\', at), utf8.size());
+        std::string level = utf8.substr(at, end - at);
+        at = end + 1;
+        std::string bytes = to_code_page(level, p.code_page).value_or(level);
+        if (sys.nine_x && bytes.size() > kKeyNameMax)
+            diag.error(key + ": the level \"" + level + "\" is " + std::to_string(bytes.size()) +
+                       " bytes long in code page " + std::to_string(p.code_page) +
+                       "; Windows 95, 98 and Me hold a key name of at most " + std::to_string(kKeyNameMax) +
+                       ": shorten it" + kLeave9x);
+        else if (characters(bytes, p.code_page) > kKeyNameMax)
+            diag.error(key + ": the level \"" + level + "\" is " + std::to_string(characters(bytes, p.code_page)) +
+                       " characters long; Windows holds a key name of at most " + std::to_string(kKeyNameMax) +
+                       ": shorten it");
+    }
+    if (levels > kKeyLevelsMax)
+        diag.error(key + ": has " + std::to_string(levels) + " levels; setup creates the key in one call, and one "
+                   "call creates at most " + std::to_string(kKeyLevelsMax) + ": use a shorter path");
+    // The roots that one family lacks (the Windows 2000 documentation of RegCreateKeyEx
+    // gives HKEY_PERFORMANCE_DATA for NT and 2000 alone, HKEY_DYN_DATA for 95 and 98 alone):
+    // on the other, setup writes nothing there. A setup that runs on both families still
+    // does its work on one, so there it is only a warning.
+    bool dyn = r.root == ROOT_KEY_LAST, perf = r.root == kPerformanceData;
+    if ((dyn && sys.nt) || (perf && sys.nine_x)) {
+        std::string what = field_of(r, "root") + ": " + root_key_name(r.root) +
+                           (dyn ? " exists only on Windows 95, 98 and Me; on the NT family setup writes nothing "
+                                  "there: use another root, or list only 95, 98 and me in requirements.systems"
+                                : " exists only on the NT family; on Windows 95, 98 and Me setup writes nothing "
+                                  "there: use another root, or leave 95, 98 and me out of requirements.systems");
+        if (sys.nine_x && sys.nt)
+            diag.warn(what);
+        else
+            diag.error(what);
+    }
+}
+
+// A value's name (`length` bytes once <SetupPath> is replaced) against the value name limits.
+void check_value_name(const Project &p, const Systems &sys, const RegistryEntry &r, std::size_t length,
+                      Diag &diag)
+{
+    const std::string key = field_of(r, "name");
+    const std::string bytes = " is " + std::to_string(length) + " bytes long in code page " + std::to_string(p.code_page);
+    if (sys.nine_x && length > kValueNameMax9x)
+        diag.error(key + ":" + bytes + "; Windows 95, 98 and Me hold a value name of at most " +
+                   std::to_string(kValueNameMax9x) + ": shorten it" + kLeave9x);
+    else if (sys.nt_before_xp && length > kValueNameMaxAnsiNt)
+        diag.error(key + ":" + bytes + "; Windows NT 3.51, NT 4.0 and 2000 hold a value name of at most " +
+                   std::to_string(kValueNameMaxAnsiNt) + ": shorten it");
+    else if (characters(r.name, p.code_page) > kValueNameMax)
+        diag.error(key + ": is " + std::to_string(characters(r.name, p.code_page)) +
+                   " characters long; Windows holds a value name of at most " + std::to_string(kValueNameMax) +
+                   ": shorten it");
+}
+
+// String data without <SetupPath> (which is held to setup's path buffer) against the value size limits.
+void check_value_data(const Project &p, const Systems &sys, const RegistryEntry &r, Diag &diag)
+{
+    const std::string key = field_of(r, "string");
+    std::size_t utf16 = 2 * (characters(r.data, p.code_page) + 1);
+    if (sys.nine_x && r.data.size() + 1 > kValueDataMax9x)
+        diag.error(key + ": takes " + std::to_string(r.data.size() + 1) + " bytes with its NUL in code page " +
+                   std::to_string(p.code_page) + "; Windows 95, 98 and Me hold at most " +
+                   std::to_string(kValueDataMax9x) + " in a value: shorten it" + kLeave9x);
+    else if (sys.nt && utf16 > kValueDataMaxNt)
+        diag.error(key + ": takes " + std::to_string(utf16) + " bytes as UTF-16 with its NUL; the NT family holds at most " +
+                   std::to_string(kValueDataMaxNt) + " (1 MiB) in a value: shorten it, or install the text as a "
+                   "file and store its path");
+}
+
+// One key's values on Windows 95: each name once (a later value of the same name replaces
+// the earlier), with the bytes it takes.
+struct KeyValues {
+    std::map<std::string, std::size_t> sizes;  // folded name ("" the default value) -> bytes
+    std::size_t total = 0;
+    void set(const std::string &folded, std::size_t bytes)
+    {
+        std::size_t &n = sizes[folded];
+        total = total - n + bytes;
+        n = bytes;
+    }
+};
 
 }  // namespace
 
@@ -129,19 +258,50 @@ void check_limits(const Project &p, Diag &diag)
                        " in the same folder; rename one of the files or drop one shortcut");
     }
 
+    const Systems sys = systems_of(p);
+    std::map<std::string, KeyValues> keys;  // key_id -> its values, for Windows 95
+    auto key_id = [&](std::uint32_t root, const std::string &subkey) {
+        return std::to_string(root) + "\\" + fold_case(from_code_page(subkey, p.code_page));
+    };
+    if (sys.win95) {
+        // setup's own values of the product's uninstall key: DisplayName and UninstallString.
+        KeyValues &k = keys[key_id(find_root_key("HKLM")->value, UNINSTALL_KEY_PREFIX + p.product)];
+        k.set("displayname", sizeof "DisplayName" + p.product.size() + 1 + kValueOverhead95);
+        k.set("uninstallstring", sizeof "UninstallString" + dir + kUninstallCommandExtra + 1 + kValueOverhead95);
+    }
     for (const RegistryEntry &r : p.registry) {
-        if (r.type != REG_TYPE_STRING || r.name_kind == REG_NAME_KEY_ONLY)
+        check_key(p, sys, r, diag);
+        if (r.name_kind == REG_NAME_KEY_ONLY)
             continue;
-        if (r.name_kind == REG_NAME_NAMED && r.name != SETUP_PATH_TOKEN &&
-            substituted_length(r.name, dir) > kPathMax && r.name.find(SETUP_PATH_TOKEN) != std::string::npos)
-            diag.error(r.where + ".name: with the install directory for <SetupPath> it would be " +
-                       std::to_string(substituted_length(r.name, dir)) + " bytes" + dir_note +
+        bool string = r.type == REG_TYPE_STRING;
+        bool name_token = string && r.name.find(SETUP_PATH_TOKEN) != std::string::npos;
+        bool data_token = string && r.data.find(SETUP_PATH_TOKEN) != std::string::npos;
+        std::size_t name = name_token ? substituted_length(r.name, dir) : r.name.size();
+        std::size_t data = data_token ? substituted_length(r.data, dir) : r.data.size();
+        if (name_token && r.name != SETUP_PATH_TOKEN && name > kPathMax)
+            diag.error(field_of(r, "name") + ": with the install directory for <SetupPath> it would be " +
+                       std::to_string(name) + " bytes" + dir_note +
                        "; setup holds at most 259 and would skip the value: shorten it");
-        if (r.data != SETUP_PATH_TOKEN && r.data.find(SETUP_PATH_TOKEN) != std::string::npos &&
-            substituted_length(r.data, dir) > kPathMax)
-            diag.error(r.where + ".string: with the install directory for <SetupPath> it would be " +
-                       std::to_string(substituted_length(r.data, dir)) + " bytes" + dir_note +
+        else if (r.name_kind == REG_NAME_NAMED)
+            check_value_name(p, sys, r, name, diag);
+        if (data_token && r.data != SETUP_PATH_TOKEN && data > kPathMax)
+            diag.error(field_of(r, "string") + ": with the install directory for <SetupPath> it would be " +
+                       std::to_string(data) + " bytes" + dir_note +
                        "; setup holds at most 259 and would skip the value: shorten it");
+        else if (string && !data_token)
+            check_value_data(p, sys, r, diag);
+        if (!sys.win95)
+            continue;
+        KeyValues &k = keys[key_id(r.root, r.subkey)];
+        std::size_t before = k.total;
+        k.set(fold_case(from_code_page(r.name, p.code_page)), name + 1 + (string ? data + 1 : 4) + kValueOverhead95);
+        if (k.total > kKeyValuesMax95 && before <= kKeyValuesMax95)
+            diag.error(r.where + ": the values of " + root_key_name(r.root) + "\\" +
+                       from_code_page(r.subkey, p.code_page) + " would take " + std::to_string(k.total) +
+                       " bytes together (names and data with their NULs, " + std::to_string(kValueOverhead95) +
+                       " bytes each besides); Windows 95 keeps about 60 KB in one key, counted here as " +
+                       std::to_string(kKeyValuesMax95) +
+                       ": move some values into another key (or leave 95 out of requirements.systems)");
     }
 
     std::uint64_t log = log_bound(p);

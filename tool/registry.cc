@@ -15,6 +15,7 @@ void read_add_remove_fields(TomlAccess &toml, ProjectText &text, const toml::tab
     toml.get_bool(product, "product.", "add_remove_programs", &out->enabled);
     const char *const keys[] = {"version", "publisher", "url", "icon"};
     std::string *values[] = {&out->version, &out->publisher, &out->url, &out->icon};
+    const toml::node **nodes[] = {&out->version_node, &out->publisher_node, &out->url_node, &out->icon_node};
     for (int i = 0; i < 4; i++) {
         const toml::node *vn = nullptr;
         std::string v;
@@ -31,12 +32,11 @@ void read_add_remove_fields(TomlAccess &toml, ProjectText &text, const toml::tab
             toml.error(vn, key, "is empty; give a value or remove the key");
             continue;
         }
-        if (i == 3) {
+        *nodes[i] = vn;
+        if (i == 3)
             out->icon = v;
-            out->icon_node = vn;
-        } else if (text.convert(vn, key, v, values[i])) {
+        else if (text.convert(vn, key, v, values[i]))
             text.no_control(vn, key, v, false);
-        }
     }
 }
 
@@ -143,7 +143,9 @@ void add_remove_programs(const AddRemoveFields &fields, TomlAccess &toml, FileLi
     if (!fields.enabled || p->product.empty())
         return;
     const std::uint32_t hklm = find_root_key("HKLM")->value;  // where setup registers the uninstaller
-    auto add = [&](const char *name, std::uint8_t type, const std::string &data, std::uint32_t dword) {
+    // A value from a [product] key is named by that key in messages; the others by their name.
+    auto add = [&](const char *name, std::uint8_t type, const std::string &data, std::uint32_t dword,
+                   const toml::node *from = nullptr, const char *key = nullptr) {
         RegistryEntry r;
         r.root = hklm;
         r.type = type;
@@ -152,23 +154,24 @@ void add_remove_programs(const AddRemoveFields &fields, TomlAccess &toml, FileLi
         r.name = name;
         r.data = data;
         r.dword = dword;
-        r.where = toml.label() + ": product." + name;
+        r.where = from ? toml.at(from, std::string("product.") + key) : toml.label() + ": product." + name;
         p->registry.push_back(r);
     };
-    auto add_string = [&](const char *name, const std::string &data) { add(name, REG_TYPE_STRING, data, 0); };
+    auto add_string = [&](const char *name, const std::string &data, const toml::node *from = nullptr,
+                          const char *key = nullptr) { add(name, REG_TYPE_STRING, data, 0, from, key); };
     auto add_dword = [&](const char *name, std::uint32_t v) { add(name, REG_TYPE_DWORD, std::string(), v); };
     if (!fields.version.empty())
-        add_string("DisplayVersion", fields.version);
+        add_string("DisplayVersion", fields.version, fields.version_node, "version");
     if (!fields.publisher.empty())
-        add_string("Publisher", fields.publisher);
+        add_string("Publisher", fields.publisher, fields.publisher_node, "publisher");
     if (!fields.icon.empty()) {
         std::string installed;
         if (files.find_installed(fields.icon_node, "product.icon", fields.icon, &installed))
-            add_string("DisplayIcon", SETUP_PATH_TOKEN "\\" + installed);
+            add_string("DisplayIcon", SETUP_PATH_TOKEN "\\" + installed, fields.icon_node, "icon");
     }
     add_string("InstallLocation", SETUP_PATH_TOKEN);
     if (!fields.url.empty())
-        add_string("URLInfoAbout", fields.url);
+        add_string("URLInfoAbout", fields.url, fields.url_node, "url");
     add_dword("NoModify", 1);
     add_dword("NoRepair", 1);
     std::uint64_t kib = (p->files_size() + 1023) / 1024;

@@ -18,6 +18,8 @@ struct AddRemoveFields {
     bool enabled = true;  // add_remove_programs
     std::string version, publisher, url;  // code page
     std::string icon;                     // an installed path as written, looked up later
+    // Where each was given, for messages about the value it becomes.
+    const toml::node *version_node = nullptr, *publisher_node = nullptr, *url_node = nullptr;
     const toml::node *icon_node = nullptr;
 };
 
