@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "lz.h"
+#include "common/header.h"
 #include "common/package.h"
+#include "setup/install/dir_limit.h"
 #include "tool/container.h"
 #include "tool/files.h"
 #include "tool/image.h"
@@ -142,6 +144,11 @@ bool build_setup(const BuildOptions &options, const std::vector<std::uint8_t> &s
     report->package_size = package;
     report->output_size = setup.size();
     report->longest_path = longest_installed_path(project);
+    // setup's own figure, from the image as it will read it: the path check refuses
+    // longer destinations.
+    HeaderView view;
+    report->install_dir_limit =
+        header_locate(image.data(), (unsigned)image.size(), &view) ? install_dir_limit(view.script, view.end) : 0;
     report->sha256 = sha256_hex(setup);
     return true;
 }
