@@ -18,17 +18,18 @@ summary_limit() {
 
 # install_at_limit <name> <setup.exe> <title> <default> <Next with it> <dir>: on the
 # Destination page the default directory and Next's state with it; one byte more than <dir>
-# (a letter, or a backslash) disables Next, <dir> enables it; then the installation.
+# (a letter, or a backslash) disables Next, one byte less and <dir> enable it; then the
+# installation into <dir>.
 install_at_limit() {
     local name=$1 exe=$2 title=$3 default=$4 next=$5 dir=$6 rc=0
     qv_start "$name" "$exe"
     qv_driver "$name-destination" wait '#32770' "$title" \; click 16 \; expect text 2 "$IN_DEST_TITLE" \
         \; expect text 21 "$default" 0 \; expect enabled 16 "$next" 0 \
-        \; settext 21 "${dir}d" \; expect enabled 16 0 0 \; settext 21 "$dir" \; expect enabled 16 1 0 \
+        \; settext 21 "${dir}d" \; expect enabled 16 0 0 \; settext 21 "${dir%?}" \; expect enabled 16 1 0 \
         \; settext 21 "${dir}\\" \; expect enabled 16 0 0 \; settext 21 "$dir" \; expect enabled 16 1 0 \
         \; click 16 \; expect text 16 Install >/dev/null ||
         qv_die "$name: the Destination page does not hold the directory to ${#dir} bytes (see $QV_LOG/$name-destination.out)"
-    qv_log "ok: $name: the default with Next $next, $((${#dir} + 1)) bytes disable Next, ${#dir} bytes enable it"
+    qv_log "ok: $name: the default with Next $next, $((${#dir} + 1)) bytes disable Next, ${#dir} and $((${#dir} - 1)) enable it"
     in_finish "$name" "$title" pclick 16
     qv_wait "$QV_PID" || rc=$?
     qv_expect_eq "$name: exit code of setup" 0 "$rc"
