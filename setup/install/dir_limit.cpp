@@ -8,9 +8,9 @@
 /* Every limit reads "directory + extra <= PATH_BUFFER - 1": Windows holds full paths to
  * that, and setup builds them in buffers of that size. Only the largest extra counts; it
  * is kept here rather than passed down, which takes fewer bytes in setup. */
-static unsigned s_extra;
+static int s_extra;
 
-static void need(unsigned extra)
+static void need(int extra)
 {
     if (extra > s_extra)
         s_extra = extra;
@@ -56,5 +56,6 @@ unsigned install_dir_limit(const unsigned char *script, const unsigned char *ima
             need_string(r.name);
             need_string(r.data);
         }
-    return s_extra < PATH_BUFFER ? PATH_BUFFER - 1 - s_extra : 0;
+    int limit = PATH_BUFFER - 1 - s_extra;
+    return limit < 0 ? 0 : limit;
 }
