@@ -36,6 +36,7 @@ set(QV_STUB_PURE
   common/header.cpp
   common/text.cpp
   common/uninstall_log.cpp
+  setup/install/dir_limit.cpp
   setup/install/link_path.cpp
   setup/install/script.cpp
   setup/install/setup_path.cpp

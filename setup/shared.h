@@ -23,6 +23,10 @@ extern LogWriter g_log;
  * checks it and the installation reads it (startup/parse.cpp). */
 extern char g_install_dir[PATH_BUFFER];
 
+/* The longest install directory that holds everything this package installs: the path
+ * check refuses a longer one (startup/parse.cpp). */
+extern unsigned g_install_dir_limit;
+
 /* Scratch buffer for texts formatted with the product name and paths from the system;
  * its content is used at once (startup/main.cpp). */
 extern char g_text[PATH_BUFFER];

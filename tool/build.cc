@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "lz.h"
+#include "common/header.h"
 #include "common/package.h"
+#include "setup/install/dir_limit.h"
 #include "tool/container.h"
 #include "tool/files.h"
 #include "tool/icon.h"
@@ -129,6 +131,20 @@ bool build_setup(const BuildOptions &options, const std::vector<std::uint8_t> &s
                    (why.empty() ? std::string("the decoded image differs") : why) + "); please report it");
         return false;
     }
+    // setup's own figure, from the image as it will read it: its path check refuses longer
+    // destinations, a default one too.
+    HeaderView view;
+    unsigned limit =
+        header_locate(image.data(), (unsigned)image.size(), &view) ? install_dir_limit(view.script, view.end) : 0;
+    if (project.install_dir_bound > limit) {
+        bool literal = project.folder_spec[0] == FOLDER_LITERAL;
+        diag.warn(project.folder_where + ": the default install directory " + (literal ? "is " : "may be ") +
+                  std::to_string(project.install_dir_bound) + " bytes long" +
+                  (literal ? "" : " (a folder behind a token counts " + std::to_string(kTokenFolderAllowance) + ")") +
+                  ", but every file, shortcut and value of the package fits only a directory of up to " +
+                  std::to_string(limit) + " bytes: setup would show it with Next disabled; shorten install.folder "
+                  "or the longest installed paths");
+    }
     // An output folder that does not exist yet (build/ in a new project) is made, now that
     // nothing can fail before the write.
     std::error_code ec;
@@ -143,6 +159,7 @@ bool build_setup(const BuildOptions &options, const std::vector<std::uint8_t> &s
     report->package_size = package;
     report->output_size = setup.size();
     report->longest_path = longest_installed_path(project);
+    report->install_dir_limit = limit;
     report->sha256 = sha256_hex(setup);
     return true;
 }

@@ -27,6 +27,7 @@ struct BuildReport {
     std::uint64_t package_size = 0;  // packed: CRC, size, stream and padding
     std::uint64_t output_size = 0;
     std::size_t longest_path = 0;
+    unsigned install_dir_limit = 0;  // the longest install directory that holds everything
     std::string sha256;
 };
 

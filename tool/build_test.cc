@@ -33,5 +33,73 @@ TEST(Build, NothingIsWrittenOnAnError)
         entries += e.is_regular_file();
     EXPECT_EQ(entries, 2u);  // p.toml and old.exe: no temporary file left either
 }
+
+// The summary's "install directories of up to N bytes" is setup's own limit, read from the
+// image that was written: the uninstall command alone allows 243 bytes, a longer file or a
+// "<SetupPath>" value lowers it, a value without the token does not.
+TEST(Build, TheInstallDirectoryLimitIsSetupsOwn)
+{
+    const std::string x60(60, 'x');
+    const struct {
+        std::string files;
+        std::string more;
+        unsigned limit;
+    } cases[] = {
+        { "[[files]]\nsource = \"a.txt\"\n", "", 243 },
+        // installed as <60 x>\a.txt: its folder "<dir>\<60 x>" may have 247 bytes
+        { "[[files]]\nsource = \"a.txt\"\nto = \"" + x60 + "\"\n", "", 247 - 61 },
+        { "[[files]]\nsource = \"a.txt\"\n",
+          "[[registry]]\nroot = \"HKLM\"\nkey = \"Software\\\\P\"\nname = \"Dir\"\nstring = \"<SetupPath>\\\\" + x60 + "\"\n",
+          259 - (72 - 11) },
+        { "[[files]]\nsource = \"a.txt\"\n",
+          "[[registry]]\nroot = \"HKLM\"\nkey = \"Software\\\\P\"\nname = \"Dir\"\nstring = \"" + x60 + x60 + "\"\n",
+          243 },
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        write_file(dir / "a.txt", "abc");
+        write_file(dir / "p.toml", base(c.more, c.files));
+        BuildOptions o;
+        o.project = dir / "p.toml";
+        o.output = dir / "setup.exe";
+        Diag diag;
+        BuildReport r;
+        ASSERT_TRUE(build_setup(o, test::fake_stub(), &r, diag)) << c.files << c.more
+                                                                 << (diag.errors.empty() ? "" : diag.errors[0]);
+        EXPECT_EQ(r.install_dir_limit, c.limit) << c.files << c.more;
+        EXPECT_TRUE(diag.warnings.empty()) << diag.warnings[0];
+    }
+}
+
+// A default directory that the package does not fit (the tool's own path checks allow it:
+// Windows makes folders of 247 bytes only) is built, with a warning that names both figures.
+TEST(Build, ADefaultDirectoryOverTheLimitIsWarnedOf)
+{
+    const std::string folder = "C:\\\\" + std::string(197, 'd');  // 200 bytes
+    const std::string to = std::string(50, 't');                  // <dir>\<to> is 251 bytes
+    for (int over = 0; over <= 1; over++) {
+        TempDir dir;
+        write_file(dir / "a.txt", "abc");
+        write_file(dir / "p.toml", "[product]\nname = \"P\"\n[install]\nfolder = \"" + folder + "\"\n"
+                                   "[[files]]\nsource = \"a.txt\"\nto = \"" + to.substr(0, 46 + over) + "\"\n");
+        BuildOptions o;
+        o.project = dir / "p.toml";
+        o.output = dir / "setup.exe";
+        Diag diag;
+        BuildReport r;
+        ASSERT_TRUE(build_setup(o, test::fake_stub(), &r, diag)) << (diag.errors.empty() ? "" : diag.errors[0]);
+        EXPECT_EQ(r.install_dir_limit, 200u - over);
+        if (!over) {
+            EXPECT_TRUE(diag.warnings.empty()) << diag.warnings[0];
+            continue;
+        }
+        ASSERT_EQ(diag.warnings.size(), 1u);
+        EXPECT_EQ(diag.warnings[0],
+                  (dir / "p.toml").string() + ":4: install.folder: the default install directory is 200 bytes long, but every file, "
+                  "shortcut and value of the package fits only a directory of up to 199 bytes: setup would show "
+                  "it with Next disabled; shorten install.folder or the longest installed paths");
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "common/package.h"
-#include "common/text.h"
-#include "setup/runtime.h"
 #include "tool/build.h"
 #include "tool/commands_internal.h"
 #include "tool/diag.h"
@@ -63,7 +61,7 @@ int run_build(const Args &a, Context &ctx)
             << "  ratio    " << percent(r.package_size, r.image_size) << "\n"
             << "  output   " << r.output_size << " bytes (" << STUB_SIZE << " setup program + package)\n"
             << "  longest  " << r.longest_path << " bytes of installed path: install directories of up to "
-            << std::min<std::size_t>(INSTALL_DIR_MAX, PATH_BUFFER - 2 - r.longest_path) << " bytes hold every file\n"
+            << r.install_dir_limit << " bytes hold every file, shortcut and value\n"
             << "  sha256   " << r.sha256 << "\n";
     return 0;
 }

@@ -206,11 +206,13 @@ static void install_shortcuts(ScriptCursor *c)
         } else if (!link_folder(r.code, link)) {
             continue;
         }
+        if (!link_path_build(link, r.text))
+            continue;
+        /* The path check holds the install directory to a length at which it fits. */
         target[0] = 0;
         GetCurrentDirectoryA(PATH_BUFFER, target);
-        if (!link_path_build(link, r.text) || !path_append(target, k_backslash) ||
-            !path_append(target, r.text))
-            continue;
+        path_append(target, k_backslash);
+        path_append(target, r.text);
         make_link(target, link);
         log_text(link);
     }
@@ -291,9 +293,10 @@ static void register_uninstaller()
     if (path_append(text, UNINSTALL_SUBKEY) && path_append(text, g_header.product_name) &&
         (key = create_key(HKEY_LOCAL_MACHINE, text))) {
         set_string(key, "DisplayName", g_header.product_name);
-        if (text_format(text, PATH_BUFFER, k_uninstall_string, g_install_dir) &&
-            path_append(text, "\""))
-            set_string(key, "UninstallString", text);
+        /* The path check holds the install directory to a length at which it fits. */
+        text_format(text, PATH_BUFFER, k_uninstall_string, g_install_dir);
+        path_append(text, "\"");
+        set_string(key, "UninstallString", text);
         RegCloseKey(key);
     }
 }

@@ -4,6 +4,7 @@
 #include "setup/startup/startup.h"
 
 #include "common/package.h"
+#include "setup/install/dir_limit.h"
 #include "setup/install/script.h"
 #include "setup/startup/requirements.h"
 
@@ -51,6 +52,7 @@ static bool user_is_admin()
 
 OSVERSIONINFOEXA g_version;
 char g_install_dir[PATH_BUFFER];
+unsigned g_install_dir_limit;
 const char g_version_key[] = WINDOWS_VERSION_KEY;
 
 /* The folder part of the default install directory into g_install_dir; false when the code
@@ -115,6 +117,7 @@ signed char header_parse()
      * image is a damaged package like any other. */
     if (!script_check(g_header.script, g_header.end))
         return SETUP_STATUS_DAMAGED;
+    g_install_dir_limit = install_dir_limit(g_header.script, g_header.end);
 
     log_append_string(&g_log, g_header.product_name);
     const char *folder = g_header.folder_spec;

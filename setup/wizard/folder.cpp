@@ -60,7 +60,9 @@ bool folder_check(HWND path_box)
 {
     unsigned n = GetWindowTextA(path_box, g_install_dir, PATH_BUFFER);
     bool pass = false;
-    if (n >= 3) {
+    /* A longer folder would lose files, shortcuts, values or the uninstall command to
+     * paths that do not fit, and so the product could not be removed. */
+    if (n >= 3 && n <= g_install_dir_limit) {
         char root[4] = { g_install_dir[0], g_install_dir[1], g_install_dir[2], 0 };
         pass = GetDriveTypeA(root) >= DRIVE_REMOVABLE && path_chars_pass(g_install_dir);
     }

@@ -9,7 +9,8 @@
 void folder_browse(HWND wizard, HWND path_box);
 
 /* Keeps the install directory equal to the path box; true while the text names an
- * absolute folder on an existing drive (only then may the user go on). */
+ * absolute folder on an existing drive, no longer than the package's install directory
+ * limit (only then may the user go on). */
 bool folder_check(HWND path_box);
 
 #endif

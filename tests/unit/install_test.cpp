@@ -1,14 +1,16 @@
 // The pure parts of the installation: the position search, the "<SetupPath>" substitution,
-// the link path rule, and the install script reader. Every string a function reads lives
+// the link path rule, the install script reader and the install directory limit. Every string a function reads lives
 // in a heap block of exactly its size, so AddressSanitizer stops any read past its NUL or
 // any write past a 260-byte result buffer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "setup/install/dir_limit.h"
 #include "setup/install/link_path.h"
 #include "setup/install/script.h"
 #include "setup/install/setup_path.h"
@@ -459,6 +461,123 @@ TEST(ScriptReader, CheckRefusesTruncations)
         std::copy(s.bytes.begin(), s.bytes.begin() + n, image.get());
         EXPECT_EQ(script_check(image.get(), image.get() + n), whole) << "length " << n;
         EXPECT_EQ(script_end(image.get(), image.get() + n), whole ? image.get() + n : nullptr) << "length " << n;
+    }
+}
+
+// ---- the install directory limit ----
+
+const std::string kFinish = std::string("Done.\0\0", 7);
+
+unsigned limit_of(const Script &s)
+{
+    Reader rd(s.bytes);
+    return install_dir_limit(rd.c.p, rd.c.end);
+}
+
+// One file "a", the given shortcut and registry records, then the finish text.
+Script with_records(const std::function<void(Script &)> &records)
+{
+    Script s;
+    s.file("a", "x").u8(0);
+    records(s);
+    s.raw(kFinish);
+    return s;
+}
+
+struct LimitCase {
+    const char *what;
+    Script script;
+    unsigned limit;
+    // with the limit, this string fits once the directory replaces its token; one byte more
+    // and it does not (empty: the case is no string's)
+    std::string value;
+};
+
+std::string x(size_t n) { return std::string(n, 'x'); }
+
+TEST(InstallDirLimit, Table)
+{
+    auto file = [](const std::string &path) {
+        Script s;
+        s.file("a", "x").file(path, "").u8(0).u8(0).raw(kFinish);
+        return s;
+    };
+    auto shortcuts = [](Script &s, std::initializer_list<std::pair<char, std::string>> links) {
+        for (const auto &l : links)
+            s.u8((unsigned char)l.first).str(l.second);
+        s.u8(0);
+    };
+    auto value = [](Script &s, unsigned char type, const std::string &name, const std::string &data) {
+        s.u32(kHklm).u8(type).str("Software\\K");
+        if (name.empty())
+            s.u8(REG_NAME_DEFAULT);
+        else
+            s.str(name);
+        if (type == REG_TYPE_DWORD)
+            s.u32(1);
+        else
+            s.str(data);
+    };
+    const std::string named = "v" + kToken + x(49);   // 61 bytes: the directory adds 50 less
+    const LimitCase cases[] = {
+        // "\"<dir>\\Uninstall.exe\"" in 259 bytes, whatever else is short
+        { "uninstall command", with_records([&](Script &s) { s.u8(0); }), 243, "" },
+        { "file of 15 bytes", file(x(15)), 243, "" },
+        { "file of 16 bytes", file(x(16)), 242, "" },
+        { "file of 258 bytes", file(x(258)), 0, "" },
+        { "file of 259 bytes", file(x(259)), 0, "" },
+        // each folder of a file at most 247 bytes: 200 + "\\" + the directory
+        { "folder", file(x(200) + "\\f"), 46, "" },
+        { "folder's file", file(x(150) + "\\" + x(90)), 17, "" },
+        { "shortcut target", with_records([&](Script &s) { shortcuts(s, { { 'D', x(40) } }); }), 218, "" },
+        { "group name", with_records([&](Script &s) { shortcuts(s, { { 'G', x(200) }, { 'P', "a" } }); }), 243, "" },
+        { "string data", with_records([&](Script &s) { s.u8(0); value(s, REG_TYPE_STRING, "", kToken + "\\" + x(50)); }),
+          208, kToken + "\\" + x(50) },
+        { "value name", with_records([&](Script &s) { s.u8(0); value(s, REG_TYPE_STRING, named, "d"); }), 209, named },
+        { "token twice", with_records([&](Script &s) { s.u8(0); value(s, REG_TYPE_STRING, "", kToken + kToken + x(40)); }),
+          208, kToken + kToken + x(40) },
+        { "data longer than any directory leaves",
+          with_records([&](Script &s) { s.u8(0); value(s, REG_TYPE_STRING, "", kToken + x(260)); }), 0, "" },
+        // no substitution: the token alone is the directory, other spellings stay as they are,
+        // and a DWORD value's name is written as it stands
+        { "token alone", with_records([&](Script &s) { s.u8(0); value(s, REG_TYPE_STRING, kToken, kToken); }), 243, "" },
+        { "other case", with_records([&](Script &s) { s.u8(0); value(s, REG_TYPE_STRING, "", "<setuppath>" + x(200)); }),
+          243, "" },
+        { "DWORD name", with_records([&](Script &s) { s.u8(0); value(s, REG_TYPE_DWORD, kToken + x(200), ""); }), 243, "" },
+        // the smallest room counts
+        { "several", with_records([&](Script &s) {
+              shortcuts(s, { { 'M', x(30) }, { 'Q', x(60) }, { 'S', x(45) } });
+              value(s, REG_TYPE_STRING, "", kToken + x(100));
+              value(s, REG_TYPE_STRING, "n", kToken + x(20));
+          }), 159, kToken + x(100) },
+    };
+    for (const LimitCase &c : cases) {
+        EXPECT_EQ(limit_of(c.script), c.limit) << c.what;
+        if (c.value.empty())
+            continue;
+        char result[PATH_BUFFER];
+        auto value_at_limit = exact(c.value);
+        EXPECT_NE(setup_path_substitute(value_at_limit.get(), exact("C:\\" + x(c.limit - 3)).get(), result), nullptr)
+            << c.what;
+        EXPECT_EQ(setup_path_substitute(value_at_limit.get(), exact("C:\\" + x(c.limit - 2)).get(), result), nullptr)
+            << c.what;
+    }
+}
+
+// The limit reads the script as the installation does and never past the image: a prefix of
+// a script gives at most the limit of the whole (records that are cut count for nothing).
+TEST(InstallDirLimit, TruncatedScripts)
+{
+    Script s;
+    s.file("dir\\a.txt", "abc").u8(0).u8('D').str("dir\\a.txt").u8(0);
+    s.u32(kHklm).u8(REG_TYPE_STRING).str("K").str("V").str(kToken + x(60));
+    s.raw(kFinish);
+    unsigned whole = limit_of(s);
+    EXPECT_EQ(whole, 199u);
+    for (size_t n = 0; n < s.bytes.size(); n++) {
+        Script cut;
+        cut.bytes.assign(s.bytes.begin(), s.bytes.begin() + n);
+        EXPECT_GE(limit_of(cut), whole) << "length " << n;
     }
 }
 

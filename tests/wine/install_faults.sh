@@ -12,10 +12,10 @@
 #     again; once the tmpfs has grown, Retry writes it whole (logged once);
 #   - a registry key that can be neither opened nor created (under HKEY_DYN_DATA) gets no
 #     value, neither there nor through the key of the record before it; its C record stays.
-# Second run, with a path box text of 300 characters: the installation takes its first 255
-# as the install directory; the values and the shortcut whose results would not fit in 260
-# bytes are skipped (and not logged), those of exactly 259 bytes are written;
-# "UninstallString" does not fit and is not written.
+# Second run, a package whose longest "<SetupPath>" value leaves 242 bytes for the install
+# directory: path box texts of 300, 255 and 243 characters leave Next disabled; one of 242
+# installs every value (the longest name and data of exactly 259 bytes), the shortcut and
+# "UninstallString", all logged.
 set -eu
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/install_lib.bash"
@@ -138,7 +138,7 @@ qv_expect_eq "HKCU value after it" "$dir" "$(qv_reg_value HKCU 'Software\Quorvel
 qv_expect_eq "values in HKCU\\Software\\Quorvel Faults" 2 "$(qv_reg_list HKCU 'Software\Quorvel Faults' | wc -l)"
 ! grep -a -q '"second"' "$WINEPREFIX"/*.reg || qv_die "the value of the key that failed was written somewhere"
 
-# ---- second run: a path box text of 300 characters ----
+# ---- second run: the longest install directory, and a path box text of 300 characters ----
 printf 'long\n' >"$proj/f"
 mkdir -p "$proj/long"
 cat >"$proj/long/quorvel.toml" <<'EOF'
@@ -151,7 +151,6 @@ folder = "C:\\L"
 source = "../f"
 [shortcuts]
 desktop = ["f"]
-startmenu = ["f"]
 [[registry]]
 root = "HKCU"
 key = "Software\\Quorvel Long"
@@ -160,53 +159,61 @@ string = "<SetupPath>\\abc"
 [[registry]]
 root = "HKCU"
 key = "Software\\Quorvel Long"
-name = "Too long"
-string = "<SetupPath>\\abcd"
+name = "Longest"
+string = "<SetupPath>\\abcdefghijklmnop"
 [[registry]]
 root = "HKCU"
 key = "Software\\Quorvel Long"
-name = "<SetupPath>\\abcd"
-string = "the name is too long"
+name = "<SetupPath>\\abcdefghijklmnop"
+string = "the longest name"
 [[registry]]
 root = "HKCU"
 key = "Software\\Quorvel Long"
 name = "<SetupPath>\\abc"
 string = "the name fits"
 EOF
-in_build "$proj/long" "$QV_RUN/long-built.exe"
-# The Start Menu shortcut points at a target whose full path would not fit.
-in_repack "$QV_RUN/long-built.exe" "$QV_RUN/long.exe" 's/\x4Df\x00/\x4Dab\\cd\x00/'
+in_build "$proj/long" "$QV_RUN/long.exe"
+grep -q 'install directories of up to 242 bytes' "$QV_LOG/quorvel-long.exe.out" ||
+    qv_die "the summary does not name the limit 242: $(cat "$QV_LOG/quorvel-long.exe.out")"
 in_server
 typed='C:'
 while ((${#typed} < 203)); do typed="$typed\\0123456789abcdefghijklmnopqrstuvwxyzABCD"; done
 typed="$typed\\$(head -c 60 /dev/zero | tr '\0' x)\\and\\what\\comes\\after\\the\\cut\\does\\not\\count"
-long=${typed:0:255}
+long=${typed:0:242}
 ((${#typed} > 280)) || qv_die "the typed path is too short: ${#typed}"
 qv_expect_eq "the install directory ends in a folder name" x "${long: -1}"
-in_install long "$QV_RUN/long.exe" "Faults Long Setup" "$typed"
-in_same "f in the install directory cut to 255 characters" "$proj/f" "$(qv_cpath "$long\\f")"
+# "<SetupPath>\" and 16 bytes leave 242 bytes for the directory: a longer text leaves Next
+# disabled, so the installation never meets a value or path that does not fit.
+qv_start long-limit "$QV_RUN/long.exe"
+qv_driver long-limit wait '#32770' "Faults Long Setup" \; click 16 \; expect text 2 "$IN_DEST_TITLE" \
+    \; settext 21 "$typed" \; expect enabled 16 0 0 \; settext 21 "${typed:0:255}" \; expect enabled 16 0 0 \
+    \; settext 21 "${typed:0:243}" \; expect enabled 16 0 0 \; pclick 15 \; msgbox \; answer Yes >/dev/null ||
+    qv_die "a path box text longer than 242 bytes does not leave Next disabled (see $QV_LOG/long-limit.out)"
+rc=0; qv_wait "$QV_PID" || rc=$?
+qv_expect_eq "exit code of setup left on the Destination page" 0 "$rc"
+in_install long "$QV_RUN/long.exe" "Faults Long Setup" "$long"
+in_same "f in the install directory of 242 bytes" "$proj/f" "$(qv_cpath "$long\\f")"
 user=$(ls "$WINEPREFIX/drive_c/users" | grep -v -x -i public | head -1)
 desk="C:\\users\\$user\\Desktop"
-start="C:\\users\\$user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu"
 in_log_new "$log"
 in_log_str "$log" "Faults Long" "$long" f
 in_log_end "$log"; in_log_end "$log"
 in_log_str "$log" "$desk\\f.lnk"
 in_log_end "$log"
 in_log_reg "$log" C $HKCU 'Software\Quorvel Long' Fits
-in_log_reg "$log" O $HKCU 'Software\Quorvel Long'
-in_log_reg "$log" O $HKCU 'Software\Quorvel Long'
+in_log_reg "$log" O $HKCU 'Software\Quorvel Long' Longest
+in_log_reg "$log" O $HKCU 'Software\Quorvel Long' "$long\\abcdefghijklmnop"
 in_log_reg "$log" O $HKCU 'Software\Quorvel Long' "$long\\abc"
 in_log_end "$log"
 in_uninstaller "long install directory" "$long" "$log"
-qv_expect_eq "a value of 259 bytes" "$long\\abc" "$(qv_reg_value HKCU 'Software\Quorvel Long' Fits)"
-qv_expect_eq "a name of 259 bytes" "the name fits" "$(qv_reg_value HKCU 'Software\Quorvel Long' "$long\\abc")"
-qv_expect_eq "values written (the two that would not fit are not)" 2 \
-    "$(qv_reg_list HKCU 'Software\Quorvel Long' | wc -l)"
+qv_expect_eq "a value of 259 bytes" "$long\\abcdefghijklmnop" "$(qv_reg_value HKCU 'Software\Quorvel Long' Longest)"
+qv_expect_eq "a value of 246 bytes" "$long\\abc" "$(qv_reg_value HKCU 'Software\Quorvel Long' Fits)"
+qv_expect_eq "a name of 259 bytes" "the longest name" \
+    "$(qv_reg_value HKCU 'Software\Quorvel Long' "$long\\abcdefghijklmnop")"
+qv_expect_eq "a name of 246 bytes" "the name fits" "$(qv_reg_value HKCU 'Software\Quorvel Long' "$long\\abc")"
+qv_expect_eq "values written" 4 "$(qv_reg_list HKCU 'Software\Quorvel Long' | wc -l)"
 in_links long-links "$desk\\f.lnk"
 in_expect_link long-links 1 "$desk\\f.lnk" "$long\\f"
-[ ! -e "$(qv_cpath "$start\\cd.lnk")" ] || qv_die "the shortcut whose target would not fit was written"
 u="$IN_UNINSTALL_KEY\\Faults Long"
 qv_expect_eq "DisplayName" "Faults Long" "$(qv_reg_value HKLM "$u" DisplayName)"
-qv_reg_value HKLM "$u" UninstallString >/dev/null && qv_die "an UninstallString that does not fit was written"
-qv_log "ok: no UninstallString: \"$long\\Uninstall.exe\" does not fit"
+qv_expect_eq "UninstallString" "\"$long\\Uninstall.exe\"" "$(qv_reg_value HKLM "$u" UninstallString)"

@@ -100,27 +100,5 @@ in_server
 docs=$(qv_cpath "$dir\\docs")
 [ -d "$docs" ] || qv_die "the installation left no folder $dir\\docs"
 printf 'index\r\n' >"$docs/GUIDE.GID"
-installed_size=$(stat -c %s "$(qv_cpath "$dir\\Uninstall.exe")") ||
-    qv_die "the installation left no $dir\\Uninstall.exe"
-
-WINEDEBUG=-all,trace+process qv_start uninstall "$dir\\Uninstall.exe"
-rc=0; qv_wait "$QV_PID" 60 || rc=$?
-qv_expect_eq "exit code of the installed copy" 0 "$rc"
-un_child_pid uninstall >/dev/null || qv_die "no temporary copy was started"
-un_confirm_box ask "$product" \; answer Yes
-un_final_box done "$product" \; answer OK \; exitcode-wait
-qv_expect_eq "exit code of the temporary copy" 0 "$(un_exit_code done)"
-
-qv_snapshot "$QV_RUN/after.txt"
-temp_file=$(qv_cpath "$UN_TEMP_COPY")
-{
-    cat "$QV_RUN/before.txt"
-    printf 'file\t%s\t%s\n' "${temp_file#"$WINEPREFIX/drive_c/"}" "$installed_size"
-    printf 'value\tHKLM\t%s\tPendingFileRenameOperations\tREG_MULTI_SZ\t\\??\\%s\\0\n' \
-        'System\CurrentControlSet\Control\Session Manager' "$UN_TEMP_COPY"
-} | LC_ALL=C sort >"$QV_RUN/expected.txt"
-if ! diff "$QV_RUN/expected.txt" "$QV_RUN/after.txt" >"$QV_RUN/changes.txt"; then
-    sed 's/^/  /' "$QV_RUN/changes.txt"
-    qv_die "the prefix after the uninstallation differs from the prefix before the installation by more than the temporary copy and its scheduled deletion (< expected, > found)"
-fi
+un_remove_all "$product" "$dir" "$QV_RUN/before.txt"
 qv_log "ok: $(wc -l <"$QV_RUN/before.txt") files, folders, keys and values as before; only the temporary copy and its deletion at the next restart were added"

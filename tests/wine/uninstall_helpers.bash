@@ -150,3 +150,33 @@ un_pending() {
     wine reg query "HKLM\\$UN_SESSION_KEY" /v PendingFileRenameOperations </dev/null 2>/dev/null 9>&- |
         tr -d '\r' | sed -n 's/^ *PendingFileRenameOperations *REG_MULTI_SZ *//p'
 }
+
+# un_remove_all <product> 'C:\Dir' <snapshot before> [snapshot line...]: removes an installation
+# with its Uninstall.exe as Windows starts it (Yes, then OK), then compares the prefix with
+# the snapshot taken before the installation: only the temporary copy of Uninstall.exe, its
+# deletion scheduled for the next restart and the lines given may have been added.
+un_remove_all() {
+    local product=$1 dir=$2 before=$3 size temp_file line rc=0
+    shift 3
+    size=$(stat -c %s "$(qv_cpath "$dir\\Uninstall.exe")") || qv_die "the installation left no $dir\\Uninstall.exe"
+    WINEDEBUG=-all,trace+process qv_start uninstall "$dir\\Uninstall.exe"
+    qv_wait "$QV_PID" 60 || rc=$?
+    qv_expect_eq "exit code of the installed copy" 0 "$rc"
+    un_child_pid uninstall >/dev/null || qv_die "no temporary copy was started"
+    un_confirm_box ask "$product" \; answer Yes
+    un_final_box done "$product" \; answer OK \; exitcode-wait
+    qv_expect_eq "exit code of the temporary copy" 0 "$(un_exit_code done)"
+
+    qv_snapshot "$QV_RUN/after.txt"
+    temp_file=$(qv_cpath "$UN_TEMP_COPY")
+    {
+        cat "$before"
+        printf 'file\t%s\t%s\n' "${temp_file#"$WINEPREFIX/drive_c/"}" "$size"
+        printf 'value\tHKLM\t%s\tPendingFileRenameOperations\tREG_MULTI_SZ\t\\??\\%s\\0\n' "$UN_SESSION_KEY" "$UN_TEMP_COPY"
+        for line; do printf '%s\n' "$line"; done
+    } | LC_ALL=C sort >"$QV_RUN/expected.txt"
+    if ! diff "$QV_RUN/expected.txt" "$QV_RUN/after.txt" >"$QV_RUN/changes.txt"; then
+        sed 's/^/  /' "$QV_RUN/changes.txt"
+        qv_die "the prefix after the uninstallation differs from the prefix before the installation by more than the temporary copy and its scheduled deletion${1:+ and the lines given} (< expected, > found)"
+    fi
+}

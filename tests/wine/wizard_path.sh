@@ -56,12 +56,16 @@ PATH_CASES=(
     'C:\a|b|0'
     'CC:\x|0'
     '1:\x|0'
-    "C:\\$LONG|1"
-    # 259 characters are examined: a bad character at index 258 fails, at index 259 it is
-    # beyond the copy and the check passes.
+    # The package's files, shortcuts and values fit a directory of up to 243 bytes (its
+    # uninstall command "\"<dir>\\Uninstall.exe\"" is the longest): one byte more fails,
+    # and so does every longer text, whatever characters lie beyond the 259 that are read.
+    "C:\\${LONG::240}|1"
+    "C:\\${LONG::241}|0"
+    "C:\\${LONG::239}?|0"
+    "C:\\$LONG|0"
     "C:\\${LONG}?|0"
-    "C:\\${LONG}a?|1"
-    "C:\\${LONG}a?:*|1"
+    "C:\\${LONG}a?|0"
+    "C:\\${LONG}a?:*|0"
     "C:\\${LONG::254}?a|0"
 )
 args=()
