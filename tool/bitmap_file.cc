@@ -76,9 +76,9 @@ void read_bitmap(TomlAccess &toml, const fs::path &base, const toml::table &root
     unsigned info_size = package_read_u32(info);
     bmp->bits_per_pixel = info_size == 12 ? (unsigned)(info[10] | info[11] << 8) : (unsigned)(info[14] | info[15] << 8);
     if (!splash && (view.width > BANNER_AREA_WIDTH || view.height > 60))
-        toml.diag().warn(toml.at(fn, prefix + "file") + ": " + path.string() + " is " + std::to_string(view.width) +
-                          " x " + std::to_string(view.height) +
-                          " pixels; the banner area shows at most 492 x 60 of it");
+        toml.warn(fn, prefix + "file",
+                  path.string() + " is " + std::to_string(view.width) + " x " + std::to_string(view.height) +
+                      " pixels; the banner area shows at most 492 x 60 of it");
 }
 
 }  // namespace quorvel

@@ -78,10 +78,11 @@ void Loader::read_product(const toml::table &root)
             toml_.error(t, "product.name", "missing; give the product's name, such as name = \"Acme Tool\"");
         return;
     }
+    const bool name_ok = !name.empty() && text_.convert(n, "product.name", name, &p_.product) &&
+                         text_.no_control(n, "product.name", name, false);
     if (name.empty()) {
         toml_.error(n, "product.name", "is empty; give the product's name");
-    } else if (text_.convert(n, "product.name", name, &p_.product) &&
-               text_.no_control(n, "product.name", name, false)) {
+    } else if (name_ok) {
         if (p_.product.size() > PRODUCT_NAME_MAX)
             toml_.error(n, "product.name",
                         "is " + std::to_string(p_.product.size()) + " bytes long in code page " +
@@ -95,7 +96,8 @@ void Loader::read_product(const toml::table &root)
     std::string title = name + " Setup";
     const toml::node *tn = nullptr;
     toml_.get_string(*t, "product.", "title", &title, &tn);
-    if (text_.convert(tn ? tn : n, "product.title", title, &p_.title))
+    // A title made of the name holds the name's fault, which is reported at the name.
+    if ((tn || name_ok) && text_.convert(tn ? tn : n, "product.title", title, &p_.title))
         text_.no_control(tn ? tn : n, "product.title", title, false);
     read_add_remove_fields(toml_, text_, *t, &arp_);
     read_setup_icon(*t);
@@ -196,6 +198,27 @@ void Loader::read_install(const toml::table &root)
         spec.code == FOLDER_LITERAL ? spec.head.size() + bytes.size() : kTokenFolderAllowance + 1 + bytes.size();
 }
 
+// What is wrong with the entry `e` of requirements.systems, `s` when it is a string, and
+// the name to write instead.
+std::string unknown_system(const toml::node &e, const std::string &s, const std::vector<std::string> &names)
+{
+    if (!e.is_string())
+        return "holds a non-string; use " + join_names(systems().described_names());
+    std::string what = "\"" + s + "\" is no system name";
+    std::string windows;
+    if (const CodedName *row = find_system_alias(s, &windows)) {
+        if (windows.empty())
+            return what + "; write \"" + row->name + "\"";
+        return what + "; setup counts " + windows + " as \"" + row->name + "\"" +
+               (row->covers ? std::string(" (") + row->covers + ")" : std::string()) + ": write \"" + row->name +
+               "\"";
+    }
+    std::string near = closest(s, names);
+    if (!near.empty())
+        return what + "; did you mean \"" + near + "\"?";
+    return what + "; use " + join_names(systems().described_names());
+}
+
 void Loader::read_requirements(const toml::table &root)
 {
     const toml::table *t = toml_.table(root, "requirements", false);
@@ -214,16 +237,12 @@ void Loader::read_requirements(const toml::table &root)
                 toml_.error(n, "requirements.systems",
                             "is empty, so setup would run nowhere; write \"all\" or name "
                             "systems from " +
-                                join_names(names));
+                                join_names(systems_table.described_names()));
             for (const toml::node &e : a) {
                 std::string s = e.is_string() ? std::string(e.as_string()->get()) : std::string();
                 const CodedName *found = systems_table.find(s);
                 if (!found) {
-                    std::string near = closest(s, names);
-                    toml_.error(
-                        &e, "requirements.systems",
-                        (e.is_string() ? "\"" + s + "\" is no system name" : std::string("holds a non-string")) +
-                            (near.empty() ? "; use " + join_names(names) : "; did you mean \"" + near + "\"?"));
+                    toml_.error(&e, "requirements.systems", unknown_system(e, s, names));
                     continue;
                 }
                 p_.system_flags[found->code] = 1;
@@ -328,13 +347,19 @@ Project load_project(const fs::path &file, Diag &diag)
                     {"code_page", "product", "texts", "install", "requirements", "splash", "banner", "files",
                      "shortcuts", "registry"});
     std::int64_t cp = 1252;
-    if (toml.get_int(root, "", "code_page", &cp) && !code_page_supported((int)cp))
+    bool cp_given = true;
+    if (root.get("code_page") && !toml.get_int(root, "", "code_page", &cp)) {
+        cp_given = false;
+    } else if (!code_page_supported((int)cp)) {
         toml.error(root.get("code_page"), "code_page",
                    std::to_string(cp) + " is not an ANSI code page of Windows; use one of " + supported_code_pages());
-    else
+        cp_given = false;
+    } else {
         p.code_page = (int)cp;
-    ProjectText text(toml, p.code_page, file.parent_path());
+    }
+    ProjectText text(toml, p.code_page, file.parent_path(), cp_given);
     Loader(p, toml, text).run(root);
+    toml.finish();
     if (diag.ok())
         check_limits(p, diag);
     return p;
