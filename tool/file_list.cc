@@ -145,11 +145,14 @@ void FileList::read(const toml::table &root)
 {
     const toml::node *n = root.get("files");
     if (!n || (n->is_array() && n->as_array()->empty())) {
-        toml_.file_error("[[files]]: missing; add at least one [[files]] table with a source (setup's install "
-                         "script always starts with a file)");
+        incomplete_ = true;
+        if (!toml_.suggested("files"))
+            toml_.file_error("[[files]]: missing; add at least one [[files]] table with a source (setup's "
+                             "install script always starts with a file)");
         return;
     }
     if (!n->is_array_of_tables()) {
+        incomplete_ = true;
         toml_.error(n, "files", "must be an array of tables; write each entry as [[files]]");
         return;
     }
@@ -169,8 +172,7 @@ void FileList::read_entry(const toml::table &t, const std::string &prefix)
     const toml::node *sn = nullptr, *tn = nullptr;
     if (!toml_.get_string(t, prefix, "source", &source, &sn)) {
         if (!sn)
-            toml_.error(&t, prefix + "source",
-                        "missing; give a file, a folder or a pattern, such as source = \"bin/*.exe\"");
+            toml_.missing(&t, prefix + "source", "give a file, a folder or a pattern, such as source = \"bin/*.exe\"");
         return;
     }
     toml_.get_string(t, prefix, "to", &to, &tn);

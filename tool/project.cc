@@ -12,6 +12,7 @@
 #include "tool/text.h"
 #include "tool/toml_access.h"
 #include "tool/win_path.h"
+#include "tool/wizard_title.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,8 @@ private:
     void read_install(const toml::table &root);
     void read_requirements(const toml::table &root);
     void read_setup_icon(const toml::table &product);
+    // A warning when the name makes the Welcome page's title longer than it shows.
+    void warn_welcome_title(const toml::node *n, const std::string &name);
     void read_shortcuts(const toml::table &root);
 
     Project &p_;
@@ -56,7 +59,8 @@ void Loader::run(const toml::table &root)
     read_texts(root);
     read_install(root);
     read_requirements(root);
-    read_bitmap(toml_, base_, root, "splash", &p_.splash, &p_.inputs);
+    read_bitmap(toml_, base_, root, "splash", &p_.splash, &p_.inputs,
+                smallest_screen(p_.all_systems, p_.system_flags));
     read_bitmap(toml_, base_, root, "banner", &p_.banner, &p_.inputs);
     files_.read(root);
     read_shortcuts(root);
@@ -75,7 +79,7 @@ void Loader::read_product(const toml::table &root)
     const toml::node *n = nullptr;
     if (!toml_.get_string(*t, "product.", "name", &name, &n)) {
         if (!n)
-            toml_.error(t, "product.name", "missing; give the product's name, such as name = \"Acme Tool\"");
+            toml_.missing(t, "product.name", "give the product's name, such as name = \"Acme Tool\"");
         return;
     }
     const bool name_ok = !name.empty() && text_.convert(n, "product.name", name, &p_.product) &&
@@ -92,6 +96,8 @@ void Loader::read_product(const toml::table &root)
             toml_.error(n, "product.name",
                         "holds a backslash, which would add a level to the product's registry key; "
                         "remove it");
+        else
+            warn_welcome_title(n, name);
     }
     std::string title = name + " Setup";
     const toml::node *tn = nullptr;
@@ -101,6 +107,21 @@ void Loader::read_product(const toml::table &root)
         text_.no_control(tn ? tn : n, "product.title", title, false);
     read_add_remove_fields(toml_, text_, *t, &arp_);
     read_setup_icon(*t);
+}
+
+void Loader::warn_welcome_title(const toml::node *n, const std::string &name)
+{
+    const std::string title = welcome_title(name);
+    const unsigned pixels = title_pixels(title);
+    if (pixels <= kTitlePixels)
+        return;
+    const unsigned room = kTitlePixels - title_pixels(welcome_title(""));
+    toml_.warn(n, "product.name",
+               "makes the Welcome page's title \"" + title + "\" " + std::to_string(pixels) +
+                   " pixels wide, and setup shows " + std::to_string(kTitlePixels) + ": the name has room for " +
+                   std::to_string(room) + " pixels (some " + std::to_string(room / title_pixels("e")) +
+                   " letters) and takes " + std::to_string(title_pixels(name)) +
+                   "; the end of the title will not show: shorten the name to keep it whole");
 }
 
 void Loader::read_setup_icon(const toml::table &product)
@@ -177,9 +198,8 @@ void Loader::read_install(const toml::table &root)
     const toml::node *n = nullptr;
     if (!toml_.get_string(*t, "install.", "folder", &folder, &n)) {
         if (!n)
-            toml_.error(t, "install.folder",
-                        "missing; give the default install directory, such as folder = "
-                        "\"{ProgramFiles}\\\\Acme\"");
+            toml_.missing(t, "install.folder",
+                          "give the default install directory, such as folder = \"{ProgramFiles}\\\\Acme\"");
         return;
     }
     const std::string key = "install.folder";

@@ -54,7 +54,7 @@ bool read_entry(TomlAccess &toml, ProjectText &text, const toml::table &t, std::
     bool ok = true;
     if (!toml.get_string(t, prefix, "root", &root_name, &rn)) {
         if (!rn)
-            toml.error(&t, prefix + "root", "missing; give one of " + roots);
+            toml.missing(&t, prefix + "root", "give one of " + roots);
         ok = false;
     } else {
         const RootKey *found = find_root_key(root_name);
@@ -67,7 +67,7 @@ bool read_entry(TomlAccess &toml, ProjectText &text, const toml::table &t, std::
     }
     if (!toml.get_string(t, prefix, "key", &key, &kn)) {
         if (!kn)
-            toml.error(&t, prefix + "key", "missing; give the key below the root, such as key = \"Software\\\\Acme\"");
+            toml.missing(&t, prefix + "key", "give the key below the root, such as key = \"Software\\\\Acme\"");
         ok = false;
     } else if (key.empty() || key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string::npos) {
         toml.error(kn, prefix + "key",

@@ -185,19 +185,27 @@ void TomlAccess::check_keys(const toml::table &t, const std::string &prefix, con
             continue;
         std::string what = "unknown key";
         std::string near = closest(key, allowed);
-        if (!near.empty())
+        if (!near.empty()) {
             what += "; did you mean \"" + near + "\"?";
+            suggested_.insert(prefix + near);
+        }
         else
             what += "; the keys here are " + join_names(allowed);
         error(&v, prefix + key, what);
     }
 }
 
+void TomlAccess::missing(const toml::node *t, const std::string &key, const std::string &what)
+{
+    if (!suggested(key))
+        error(t, key, "missing; " + what);
+}
+
 const toml::table *TomlAccess::table(const toml::table &root, const char *name, bool required)
 {
     const toml::node *n = root.get(name);
     if (!n) {
-        if (required)
+        if (required && !suggested(name))
             file_error(std::string("[") + name + "]: missing; add the table [" + name + "]");
         return nullptr;
     }

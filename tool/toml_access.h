@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
 
     // An error for each key of `t` that is not `allowed`, with the closest one as a hint.
     void check_keys(const toml::table &t, const std::string &prefix, const std::vector<std::string> &allowed);
+    // Whether check_keys offered `key` (with its prefix) for a misspelt one: then that key
+    // is missing because of the misspelling, which has its message already.
+    bool suggested(const std::string &key) const { return suggested_.count(key) != 0; }
+    // "missing; " + what, for the key `key` that table `t` lacks, unless it was suggested.
+    void missing(const toml::node *t, const std::string &key, const std::string &what);
     // The table `name` of `root`; nullptr when it is absent (an error when `required`) or
     // is no table (an error).
     const toml::table *table(const toml::table &root, const char *name, bool required);
@@ -69,6 +75,7 @@ private:
     Diag &diag_;
     std::vector<Held> held_;
     std::size_t errors_ = 0;
+    std::set<std::string> suggested_;
 };
 
 // The TOML parser's description of a syntax error (`what`), at `line_text` (the line, and

@@ -41,6 +41,24 @@ std::vector<Case> cases()
           "DIR/p.toml:8: splash.seconds: must be a whole number; write it without quotes",
           "DIR/p.toml:12: registry[1].dword: must be a whole number; write it without quotes",
           "DIR/p.toml:16: registry[2].dword: must be a whole number"}},
+        // A key that is missing because it is misspelt gets the misspelling's message only.
+        {"misspelt required keys",
+         "[prodct]\nname = \"P\"\n[install]\nfoldr = \"C:\\\\P\"\n[[files]]\nsoruce = \"a.txt\"\n"
+         "[[registry]]\nrot = \"HKCU\"\nkee = \"K\"\n[splash]\nfiel = \"s.bmp\"\n",
+         {},
+         {"DIR/p.toml:1: prodct: unknown key; did you mean \"product\"?",
+          "DIR/p.toml:4: install.foldr: unknown key; did you mean \"folder\"?",
+          "DIR/p.toml:6: files[1].soruce: unknown key; did you mean \"source\"?",
+          "DIR/p.toml:8: registry[1].rot: unknown key; did you mean \"root\"?",
+          "DIR/p.toml:9: registry[1].kee: unknown key; did you mean \"key\"?",
+          "DIR/p.toml:11: splash.fiel: unknown key; did you mean \"file\"?"}},
+        {"misspelt files table",
+         "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\\\P\"\n[[file]]\nsource = \"a.txt\"\n"
+         "[shortcuts]\nprograms = [\"a.txt\"]\n",
+         {},
+         {"DIR/p.toml:5: file: unknown key; did you mean \"files\"?"}},
+        {"files as one table", base("[shortcuts]\nprograms = [\"a.txt\"]\n", "[files]\nsource = \"a.txt\"\n"), {},
+         {"DIR/p.toml:5: files: must be an array of tables; write each entry as [[files]]"}},
         // Messages come in the order of their lines, whatever order the tables and keys are read in.
         {"line order", "[splash]\nseconds = 0\nfile = \"none.bmp\"\n[requirements]\nsystems = []\n"
                        "[product]\nzz = 1\nname = \"P\"\naa = 2\n[install]\nfolder = \"C:\\\\P\"\n[[files]]\n"
