@@ -39,6 +39,12 @@ std::vector<Case> cases()
           "DIR/p.toml:8: requirements.systems: holds a non-string; use server2008 (Windows Server 2008 and every"
           " later server), vista (Windows Vista, 7, 8, 10, 11: every desktop after XP), server2003 (Windows Server"
           " 2003, XP x64), xp, 2000, nt4, nt351, me, 98 or 95"}},
+        {"one system alone", base("[requirements]\nsystems = \"win95\"\n"), {},
+         {"DIR/p.toml:8: requirements.systems: must be \"all\" or an array of system names; write systems ="
+          " [\"95\"]"}},
+        {"systems of another type", base("[requirements]\nsystems = 7\n"), {},
+         {"DIR/p.toml:8: requirements.systems: must be \"all\" or an array of system names, such as [\"xp\","
+          " \"vista\"]"}},
         {".NET as a number", base("[requirements]\ndotnet = 4.0\n"), {},
          {"DIR/p.toml:8: requirements.dotnet: \"4.0\" is no .NET Framework version that setup checks; use one of"
           " \"none\", \"1.0\", \"1.1\", \"2.0\", \"3.0\", \"3.5\""}},

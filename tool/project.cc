@@ -77,14 +77,13 @@ void Loader::read_product(const toml::table &root)
                      {"name", "title", "version", "publisher", "url", "icon", "setup_icon", "add_remove_programs"});
     std::string name;
     const toml::node *n = nullptr;
-    if (!toml_.get_string(*t, "product.", "name", &name, &n)) {
-        if (!n)
-            toml_.missing(t, "product.name", "give the product's name, such as name = \"Acme Tool\"");
-        return;
-    }
+    // Without a usable name the other keys are still read, for their own messages.
+    const bool has_name = toml_.get_string(*t, "product.", "name", &name, &n);
+    if (!n)
+        toml_.missing(t, "product.name", "give the product's name, such as name = \"Acme Tool\"");
     const bool name_ok = !name.empty() && text_.convert(n, "product.name", name, &p_.product) &&
                          text_.no_control(n, "product.name", name, false);
-    if (name.empty()) {
+    if (has_name && name.empty()) {
         toml_.error(n, "product.name", "is empty; give the product's name");
     } else if (name_ok) {
         if (p_.product.size() > PRODUCT_NAME_MAX)
@@ -268,9 +267,13 @@ void Loader::read_requirements(const toml::table &root)
                 p_.system_flags[found->code] = 1;
             }
         } else {
+            // One name alone is an array of one: systems = ["xp"].
+            std::string windows;
+            const CodedName *one = n->is_string() ? find_system_alias(n->as_string()->get(), &windows) : nullptr;
             toml_.error(n, "requirements.systems",
-                        "must be \"all\" or an array of system names, such as [\"xp\", "
-                        "\"vista\"]");
+                        one ? "must be \"all\" or an array of system names; write systems = [\"" +
+                                  std::string(one->name) + "\"]"
+                            : "must be \"all\" or an array of system names, such as [\"xp\", \"vista\"]");
         }
     }
     if (const toml::node *n = t->get("dotnet")) {

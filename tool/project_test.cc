@@ -64,6 +64,11 @@ std::vector<Case> cases()
                                        "folder = \"C:\\\\P\"\n[[files]]\nsource = \"a.txt\"\n", {},
          {"DIR/p.toml:3: product.title: holds \"\xCE\xA9\", which code page 1252 cannot represent; remove it or"
           " choose another code_page"}},
+        // Without a name the other keys of [product] still get their messages.
+        {"no name, and a url of the wrong type", "[product]\nurl = 5\n[install]\nfolder = \"C:\\\\P\"\n"
+                                                 "[[files]]\nsource = \"a.txt\"\n", {},
+         {"DIR/p.toml:1: product.name: missing; give the product's name, such as name = \"Acme Tool\"",
+          "DIR/p.toml:2: product.url: must be a string; write it in double quotes"}},
         // A refused code page is not replaced by 1252 for the texts meant for it.
         {"refused code page", "code_page = 9320\n[product]\nname = \"\xE6\x97\xA5\xE6\x9C\xAC\"\n[install]\n"
                               "folder = \"C:\\\\P\"\n[[files]]\nsource = \"a.txt\"\n", {},

@@ -88,6 +88,9 @@ bool read_entry(TomlAccess &toml, ProjectText &text, const toml::table &t, std::
                    "string and dword both give the data; keep one");
         return false;
     }
+    // A string or dword of the wrong type has its message; the entry is no key-only one.
+    if (!has_string && !has_dword && (t.get("string") || t.get("dword")))
+        return false;
     if (!has_string && !has_dword) {
         if (has_name) {
             toml.error(nn, prefix + "name",

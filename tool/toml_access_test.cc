@@ -29,9 +29,10 @@ std::vector<Case> cases()
          {"DIR/p.toml:1: the table header is not closed; write it like [product], or [[files]] for an entry"}},
         {"wrong type", "[product]\nname = 5\n[install]\nfolder = \"C:\\\\P\"\n[[files]]\nsource = \"a.txt\"\n", {},
          {"DIR/p.toml:2: product.name: must be a string; write it in double quotes"}},
-        // A number or a truth value in quotes is told to lose them, as a text without them is told to get them.
+        // A number or a truth value in quotes is told to lose them, as a text without them is told to get them;
+        // the name of a value whose data has the wrong type is not told that it names no value.
         {"values in quotes", base("restart = \"true\"\n[splash]\nfile = \"s.bmp\"\nseconds = \"2\"\n"
-                                  "[[registry]]\nroot = \"HKCU\"\nkey = \"K\"\ndword = \"-1\"\n"
+                                  "[[registry]]\nroot = \"HKCU\"\nkey = \"K\"\nname = \"V\"\ndword = \"-1\"\n"
                                   "[[registry]]\nroot = \"HKCU\"\nkey = \"K\"\ndword = \"two\"\n",
                                   ""),
          {{"s.bmp", test::bmp_file()}},
@@ -39,8 +40,8 @@ std::vector<Case> cases()
           " always starts with a file)",
           "DIR/p.toml:5: install.restart: must be true or false; write it without quotes",
           "DIR/p.toml:8: splash.seconds: must be a whole number; write it without quotes",
-          "DIR/p.toml:12: registry[1].dword: must be a whole number; write it without quotes",
-          "DIR/p.toml:16: registry[2].dword: must be a whole number"}},
+          "DIR/p.toml:13: registry[1].dword: must be a whole number; write it without quotes",
+          "DIR/p.toml:17: registry[2].dword: must be a whole number"}},
         // A key that is missing because it is misspelt gets the misspelling's message only.
         {"misspelt required keys",
          "[prodct]\nname = \"P\"\n[install]\nfoldr = \"C:\\\\P\"\n[[files]]\nsoruce = \"a.txt\"\n"
