@@ -143,6 +143,7 @@ const CodedName *find_system_alias(const std::string &written, std::string *wind
         }
     return nullptr;
 }
+
 CodedTable dotnet_versions() { return CodedTable(kDotnet); }
 CodedTable folder_tokens() { return CodedTable(kFolderTokens); }
 CodedTable shortcut_kinds() { return CodedTable(kShortcutKinds); }
