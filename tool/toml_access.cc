@@ -84,13 +84,21 @@ std::string toml_syntax_message(const std::string &what, const std::string &line
                    "lines goes between \"\"\" and \"\"\")";
         return "a string holds a control character; remove it, or write a tab as \\t";
     }
-    if (has(what, "unknown escape sequence")) {
+    if (has(what, "unknown escape sequence") || has(what, "is not supported in TOML") ||
+        (has(what, "unicode scalar sequence") && has(what, "expected hex digit"))) {
+        // A path's backslash read as an escape ("C:\Users" as \U and eight hex digits): the
+        // parser names the sequence, or the line shows it before the column it stopped at.
         std::string seq = quoted_after(what, "sequence '");
+        if (seq.empty()) {
+            std::size_t backslash = line_text.rfind('\\', column ? column - 1 : std::string::npos);
+            if (backslash != std::string::npos)
+                seq = line_text.substr(backslash, 2);
+        }
         return (seq.empty() ? std::string("a backslash") : seq) +
                " in a double-quoted string is no escape sequence: write each backslash twice "
                "(\"C:\\\\Acme\"), or put the text in single quotes ('C:\\Acme')";
     }
-    if (has(what, "Error while parsing string"))
+    if (has(what, "Error while parsing string") || has(what, "unicode scalar sequence"))
         return has(what, "end-of-file") ? "a string is not closed before the end of the file; end it with the "
                                           "quotes that open it"
                                         : "a string holds an escape sequence that is no character; write the "

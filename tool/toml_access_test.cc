@@ -94,6 +94,14 @@ TEST(TomlAccess, SyntaxErrorsSayWhatToWrite)
         {"[install]\nfolder = \"{ProgramFiles}\\Acme\"\n",
          "2: \\A in a double-quoted string is no escape sequence: write each backslash twice (\"C:\\\\Acme\"), or"
          " put the text in single quotes ('C:\\Acme')"},
+        {"[install]\nfolder = \"C:\\Users\\Acme\"\n",
+         "2: \\U in a double-quoted string is no escape sequence: write each backslash twice (\"C:\\\\Acme\"), or"
+         " put the text in single quotes ('C:\\Acme')"},
+        {"[install]\nfolder = \"C:\\xfiles\"\n",
+         "2: \\x in a double-quoted string is no escape sequence: write each backslash twice (\"C:\\\\Acme\"), or"
+         " put the text in single quotes ('C:\\Acme')"},
+        {"[texts]\nwelcome = \"\\uD800\"\n",
+         "2: a string holds an escape sequence that is no character; write the character itself"},
         {"[product]\nname = \"A\"\nname = \"B\"\n", "3: the key name comes a second time in its table; keep one"},
         {"[product]\nname = \"A\"\n[product]\n",
          "3: [product] comes a second time; keep one [product] and put all its keys under it"},
