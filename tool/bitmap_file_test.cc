@@ -49,5 +49,44 @@ TEST(BitmapFile, ABannerLargerThanItsAreaIsOnlyWarnedAbout)
     EXPECT_EQ(p.splash.setting, 255);  // 256 seconds
 }
 
+TEST(BitmapFile, ASplashLargerThanTheSmallestScreenOfItsSystemsIsWarnedAbout)
+{
+    struct {
+        const char *systems;  // the [requirements] line, or "" for all systems
+        unsigned width, height;
+        const char *screen, *system;  // nullptr: no warning
+    } cases[] = {
+        {"", 640, 480, nullptr, nullptr},
+        {"", 641, 480, "640 x 480", "Windows 95"},
+        {"", 640, 481, "640 x 480", "Windows 95"},
+        {"systems = [\"vista\", \"2000\"]", 641, 2, "640 x 480", "Windows 2000"},
+        {"systems = [\"vista\", \"xp\"]", 800, 600, nullptr, nullptr},
+        {"systems = [\"server2008\"]", 801, 600, "800 x 600", "Windows Server 2008"},
+        {"systems = [\"xp\"]", 2, 601, "800 x 600", "Windows XP"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.systems) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        test::TempDir dir;
+        test::write_file(dir / "a.txt", "abc");
+        test::write_bytes(dir / "s.bmp", test::small_bmp(c.width, c.height));
+        std::string requirements = *c.systems ? std::string("[requirements]\n") + c.systems + "\n" : std::string();
+        test::write_file(dir / "p.toml", base(requirements + "[splash]\nfile = \"s.bmp\"\n"));
+        Diag diag;
+        load_project(dir / "p.toml", diag);
+        EXPECT_TRUE(diag.ok());
+        if (!c.screen) {
+            EXPECT_TRUE(diag.warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(diag.warnings.size(), 1u);
+        const std::string line = *c.systems ? "10" : "8";
+        EXPECT_EQ(test::replace_all(diag.warnings[0], dir.path().string(), "DIR"),
+                  "DIR/p.toml:" + line + ": splash.file: DIR/s.bmp is " + std::to_string(c.width) + " x " +
+                      std::to_string(c.height) + " pixels, larger than the " + c.screen + " screen that " + c.system +
+                      ", one of the systems that setup runs on (requirements.systems), may have; setup centres the"
+                      " splash, so its edges would be cut off there: make it at most " + c.screen);
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

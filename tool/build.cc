@@ -71,6 +71,29 @@ bool output_is_no_input(const Project &project, const BuildOptions &options, Dia
     return true;
 }
 
+// An output that names a folder would fail only at the write, after the compression, with
+// the system's "Is a directory": said at once, with a name to give instead.
+bool output_names_a_file(const std::filesystem::path &output, Diag &diag)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(output, ec) || !output.has_filename()) {
+        diag.error(output.string() + ": is a folder; give the setup program's file name, such as -o " +
+                   (output / "setup.exe").string());
+        return false;
+    }
+    for (std::filesystem::path up = output.parent_path(); !up.empty(); up = up.parent_path()) {
+        std::filesystem::file_status st = std::filesystem::status(up, ec);
+        if (std::filesystem::exists(st) && !std::filesystem::is_directory(st)) {
+            diag.error(output.string() + ": " + up.string() +
+                       " is a file, so no folder of that name can hold the setup program; give another path");
+            return false;
+        }
+        if (up == up.parent_path())
+            break;
+    }
+    return true;
+}
+
 // The TOML reader stops at the first byte that is no UTF-8 without saying where or which;
 // a project file saved in an ANSI code page or as UTF-16 is named for what it is instead.
 bool project_is_utf8(const std::filesystem::path &file, Diag &diag)
@@ -91,10 +114,12 @@ bool project_is_utf8(const std::filesystem::path &file, Diag &diag)
 bool build_setup(const BuildOptions &options, const std::vector<std::uint8_t> &stub, BuildReport *report,
                  Diag &diag)
 {
+    // The project is read even after a wrong -o, so that its own problems are told too.
+    bool output_ok = output_names_a_file(options.output, diag);
     if (!project_is_utf8(options.project, diag))
         return false;
     Project project = load_project(options.project, diag);
-    if (!diag.ok() || !output_is_no_input(project, options, diag))
+    if (!output_ok || !diag.ok() || !output_is_no_input(project, options, diag))
         return false;
     std::vector<std::uint8_t> image;
     if (!build_image(project, &image, diag))

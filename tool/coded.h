@@ -15,6 +15,7 @@ namespace quorvel {
 struct CodedName {
     const char *name;
     unsigned code;
+    const char *covers = nullptr;  // what the name stands for, where the name alone does not say
 };
 
 // One field's rows, in the order that messages list them.
@@ -30,6 +31,9 @@ public:
     const char *name_of(unsigned code) const;
     // Every name, in `quote` when one is given.
     std::vector<std::string> names(const char *quote = "") const;
+    // Every name, those that cover more than they say followed by what: "vista (Windows
+    // Vista, 7, ...)".
+    std::vector<std::string> described_names() const;
 
 private:
     const CodedName *rows_;
@@ -38,6 +42,11 @@ private:
 
 // [requirements] systems: the code is the index of the system's flag byte (SYS_*).
 CodedTable systems();
+// The systems row that another way of naming a Windows means ("win7", "Windows XP",
+// "2008 R2"; letter case, spaces, "-" and "_" do not count), with that Windows' own name in
+// `windows` ("Windows 7"; "" when `written` is the row's name spelt another way); nullptr
+// when `written` names no Windows that setup knows.
+const CodedName *find_system_alias(const std::string &written, std::string *windows);
 // [requirements] dotnet: the .NET requirement byte (DOTNET_NONE .. DOTNET_MAX).
 CodedTable dotnet_versions();
 // The {Token} of install.folder: the folder code (FOLDER_*) that starts the default-folder

@@ -21,7 +21,30 @@ std::vector<Case> cases()
          {"DIR/p.toml:8: requirements.systems: \"vist\" is no system name; did you mean \"vista\"?"}},
         {"no system", base("[requirements]\nsystems = []\n"), {},
          {"DIR/p.toml:8: requirements.systems: is empty, so setup would run nowhere; write \"all\" or name"
-          " systems from server2008, vista, server2003, xp, 2000, nt4, nt351, me, 98 or 95"}},
+          " systems from server2008 (Windows Server 2008 and every later server), vista (Windows Vista, 7, 8, 10,"
+          " 11: every desktop after XP), server2003 (Windows Server 2003, XP x64), xp, 2000, nt4, nt351, me, 98"
+          " or 95"}},
+        {"other names of Windows",
+         base("[requirements]\nsystems = [\"win7\", \"Windows XP\", \"Server 2008 R2\", \"xp-64\", \"dos\", 3]\n"), {},
+         {"DIR/p.toml:8: requirements.systems: \"win7\" is no system name; setup counts Windows 7 as \"vista\""
+          " (Windows Vista, 7, 8, 10, 11: every desktop after XP): write \"vista\"",
+          "DIR/p.toml:8: requirements.systems: \"Windows XP\" is no system name; write \"xp\"",
+          "DIR/p.toml:8: requirements.systems: \"Server 2008 R2\" is no system name; setup counts Windows Server"
+          " 2008 R2 as \"server2008\" (Windows Server 2008 and every later server): write \"server2008\"",
+          "DIR/p.toml:8: requirements.systems: \"xp-64\" is no system name; setup counts Windows XP x64 as"
+          " \"server2003\" (Windows Server 2003, XP x64): write \"server2003\"",
+          "DIR/p.toml:8: requirements.systems: \"dos\" is no system name; use server2008 (Windows Server 2008 and"
+          " every later server), vista (Windows Vista, 7, 8, 10, 11: every desktop after XP), server2003 (Windows"
+          " Server 2003, XP x64), xp, 2000, nt4, nt351, me, 98 or 95",
+          "DIR/p.toml:8: requirements.systems: holds a non-string; use server2008 (Windows Server 2008 and every"
+          " later server), vista (Windows Vista, 7, 8, 10, 11: every desktop after XP), server2003 (Windows Server"
+          " 2003, XP x64), xp, 2000, nt4, nt351, me, 98 or 95"}},
+        {"one system alone", base("[requirements]\nsystems = \"win95\"\n"), {},
+         {"DIR/p.toml:8: requirements.systems: must be \"all\" or an array of system names; write systems ="
+          " [\"95\"]"}},
+        {"systems of another type", base("[requirements]\nsystems = 7\n"), {},
+         {"DIR/p.toml:8: requirements.systems: must be \"all\" or an array of system names, such as [\"xp\","
+          " \"vista\"]"}},
         {".NET as a number", base("[requirements]\ndotnet = 4.0\n"), {},
          {"DIR/p.toml:8: requirements.dotnet: \"4.0\" is no .NET Framework version that setup checks; use one of"
           " \"none\", \"1.0\", \"1.1\", \"2.0\", \"3.0\", \"3.5\""}},
@@ -73,6 +96,35 @@ TEST(Coded, EachTableNamesEveryCodeOnceAndBothWays)
     }
     EXPECT_EQ(systems().find("Vista"), nullptr);  // names are matched exactly
     EXPECT_EQ(banner_alignments().names("\""), (std::vector<std::string>{"\"left\"", "\"center\"", "\"right\""}));
+}
+
+TEST(Coded, OtherNamesOfWindowsFindTheirSystemsRow)
+{
+    struct {
+        const char *written;
+        const char *row;  // nullptr: none
+        const char *windows;
+    } cases[] = {
+        {"7", "vista", "Windows 7"},          {"Windows 10", "vista", "Windows 10"},
+        {"win_8.1", "vista", "Windows 8.1"},  {"Windows Server 2019", "server2008", "Windows Server 2019"},
+        {"2003", "server2003", "Windows Server 2003"}, {"Win2K", "2000", "Windows 2000"},
+        {"WinNT 4.0", "nt4", "Windows NT 4.0"}, {"Windows Millennium", "me", "Windows Me"},
+        {"WIN95", "95", ""},                  {"Windows NT351", "nt351", ""},
+        {"dos", nullptr, ""},                 {"", nullptr, ""},
+        {"windows", nullptr, ""},             {"3.1", nullptr, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.written);
+        std::string windows = "left over";
+        const CodedName *row = find_system_alias(c.written, &windows);
+        if (!c.row) {
+            EXPECT_EQ(row, nullptr);
+            continue;
+        }
+        ASSERT_NE(row, nullptr);
+        EXPECT_STREQ(row->name, c.row);
+        EXPECT_EQ(windows, c.windows);
+    }
 }
 
 TEST(Coded, RootKeysByEitherNameShownByTheShortOne)

@@ -145,18 +145,24 @@ void FileList::read(const toml::table &root)
 {
     const toml::node *n = root.get("files");
     if (!n || (n->is_array() && n->as_array()->empty())) {
-        toml_.diag().error(toml_.label() +
-                           ": [[files]]: missing; add at least one [[files]] table with a source (setup's install "
-                           "script always starts with a file)");
+        incomplete_ = true;
+        if (!toml_.suggested("files"))
+            toml_.file_error("[[files]]: missing; add at least one [[files]] table with a source (setup's "
+                             "install script always starts with a file)");
         return;
     }
     if (!n->is_array_of_tables()) {
+        incomplete_ = true;
         toml_.error(n, "files", "must be an array of tables; write each entry as [[files]]");
         return;
     }
     std::size_t i = 0;
-    for (const toml::node &e : *n->as_array())
+    for (const toml::node &e : *n->as_array()) {
+        std::size_t errors = toml_.error_count();
         read_entry(*e.as_table(), "files[" + std::to_string(++i) + "].");
+        if (toml_.error_count() != errors)
+            incomplete_ = true;
+    }
 }
 
 void FileList::read_entry(const toml::table &t, const std::string &prefix)
@@ -166,8 +172,7 @@ void FileList::read_entry(const toml::table &t, const std::string &prefix)
     const toml::node *sn = nullptr, *tn = nullptr;
     if (!toml_.get_string(t, prefix, "source", &source, &sn)) {
         if (!sn)
-            toml_.error(&t, prefix + "source",
-                        "missing; give a file, a folder or a pattern, such as source = \"bin/*.exe\"");
+            toml_.missing(&t, prefix + "source", "give a file, a folder or a pattern, such as source = \"bin/*.exe\"");
         return;
     }
     toml_.get_string(t, prefix, "to", &to, &tn);
@@ -281,6 +286,8 @@ bool FileList::find_installed(const toml::node *n, const std::string &key, const
     }
     std::optional<std::string> bytes = to_code_page(join_backslash(parts), text_.code_page());
     auto it = bytes ? index_.find(fold_case(*bytes)) : index_.end();
+    if (it == index_.end() && incomplete_)
+        return false;  // most likely one of the files refused above: its message says why
     if (it == index_.end()) {
         std::string example = files_.empty() ? std::string() : ", such as \"" + files_.front().path_utf8 + "\"";
         toml_.error(

@@ -30,7 +30,9 @@ public:
     void read(const toml::table &root);
 
     // The packaged file that `path` (as a project writes an installed path) names, in the
-    // spelling of its file record; false with the message at `key` when none.
+    // spelling of its file record; false with the message at `key` when none. When some
+    // [[files]] entry was refused, a path that names none gets no message of its own: it
+    // would only repeat that refusal for each shortcut to the file.
     bool find_installed(const toml::node *n, const std::string &key, const std::string &path, std::string *out);
 
 private:
@@ -44,6 +46,7 @@ private:
     std::vector<PackagedFile> &files_;
     std::map<std::string, std::size_t> index_;  // folded installed path -> files_[i]
     std::set<std::string> folders_;             // folded folders that files lie in
+    bool incomplete_ = false;                   // an entry was refused, so files may be missing
 };
 
 }  // namespace quorvel

@@ -68,6 +68,18 @@ std::vector<Case> cases()
         {"shortcut to no packaged file", base("[shortcuts]\nstartup = [\"b.txt\"]\n"), {},
          {"DIR/p.toml:8: shortcuts.startup: \"b.txt\" names no packaged file; give the installed path of one"
           " of the [[files]], such as \"a.txt\""}},
+        // A refused entry is told once: the shortcuts and the icon that name its file say nothing more.
+        {"misspelt source named by shortcuts and the icon",
+         "[product]\nname = \"P\"\nicon = \"tool.exe\"\n[install]\nfolder = \"C:\\\\P\"\n[[files]]\n"
+         "source = \"tol.exe\"\n[shortcuts]\nprograms = [\"tool.exe\"]\ndesktop = [\"tool.exe\"]\n",
+         {{"tool.exe", "x"}},
+         {"DIR/p.toml:7: files[1].source: DIR/tol.exe does not exist; check the path (it is relative to the"
+          " folder of DIR/p.toml)"}},
+        {"refused destination named by a shortcut",
+         base("[[files]]\nsource = \"b.txt\"\nto = \"/bin\"\n[shortcuts]\nstartup = [\"bin/b.txt\"]\n"),
+         {{"b.txt", "x"}},
+         {"DIR/p.toml:9: files[2].to: \"/bin\" is absolute; give a folder relative to the install directory,"
+          " such as \"bin\", or leave it out"}},
     };
 }
 

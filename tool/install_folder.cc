@@ -77,6 +77,13 @@ bool parse_full_path(const std::string &folder, InstallFolder *out, std::string 
 bool parse_install_folder(const std::string &folder, InstallFolder *out, std::string *why)
 {
     *out = InstallFolder();
+    // Told before the form, which "C:\new" (C:, a line feed, "ew") would fail too; shown
+    // with its escapes, so that no control character reaches the terminal.
+    for (unsigned char c : folder)
+        if (c < 0x20) {
+            *why = quoted(folder) + " " + control_character_reason(c);
+            return false;
+        }
     if (!folder.empty() && folder[0] == '{')
         return parse_token_folder(folder, out, why);
     return parse_full_path(folder, out, why);

@@ -26,6 +26,12 @@ std::vector<Case> load_cases()
         {"relative literal folder", "[product]\nname = \"P\"\n[install]\nfolder = \"Acme\"\n[[files]]\nsource = \"a.txt\"\n", {},
          {"DIR/p.toml:4: install.folder: \"Acme\" is neither a token nor a full path; write a token and a"
           " folder, such as \"{ProgramFiles}\\\\Acme\", or a full path such as \"C:\\\\Acme\""}},
+        // "C:\new" in double quotes holds a line feed: named with its escape, and why it is there.
+        {"a backslash taken for an escape", "[product]\nname = \"P\"\n[install]\nfolder = \"C:\\new\"\n[[files]]\n"
+                                            "source = \"a.txt\"\n", {},
+         {"DIR/p.toml:4: install.folder: \"C:\\new\" holds a control character, which Windows file names cannot"
+          " hold (in double quotes a backslash before b, t, n, f or r makes one: write each backslash of a path"
+          " twice, or put the path in single quotes)"}},
     };
 }
 

@@ -12,6 +12,7 @@
 #include "tool/text.h"
 #include "tool/toml_access.h"
 #include "tool/win_path.h"
+#include "tool/wizard_title.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,8 @@ private:
     void read_install(const toml::table &root);
     void read_requirements(const toml::table &root);
     void read_setup_icon(const toml::table &product);
+    // A warning when the name makes the Welcome page's title longer than it shows.
+    void warn_welcome_title(const toml::node *n, const std::string &name);
     void read_shortcuts(const toml::table &root);
 
     Project &p_;
@@ -56,7 +59,8 @@ void Loader::run(const toml::table &root)
     read_texts(root);
     read_install(root);
     read_requirements(root);
-    read_bitmap(toml_, base_, root, "splash", &p_.splash, &p_.inputs);
+    read_bitmap(toml_, base_, root, "splash", &p_.splash, &p_.inputs,
+                smallest_screen(p_.all_systems, p_.system_flags));
     read_bitmap(toml_, base_, root, "banner", &p_.banner, &p_.inputs);
     files_.read(root);
     read_shortcuts(root);
@@ -73,15 +77,15 @@ void Loader::read_product(const toml::table &root)
                      {"name", "title", "version", "publisher", "url", "icon", "setup_icon", "add_remove_programs"});
     std::string name;
     const toml::node *n = nullptr;
-    if (!toml_.get_string(*t, "product.", "name", &name, &n)) {
-        if (!n)
-            toml_.error(t, "product.name", "missing; give the product's name, such as name = \"Acme Tool\"");
-        return;
-    }
-    if (name.empty()) {
+    // Without a usable name the other keys are still read, for their own messages.
+    const bool has_name = toml_.get_string(*t, "product.", "name", &name, &n);
+    if (!n)
+        toml_.missing(t, "product.name", "give the product's name, such as name = \"Acme Tool\"");
+    const bool name_ok = !name.empty() && text_.convert(n, "product.name", name, &p_.product) &&
+                         text_.no_control(n, "product.name", name, false);
+    if (has_name && name.empty()) {
         toml_.error(n, "product.name", "is empty; give the product's name");
-    } else if (text_.convert(n, "product.name", name, &p_.product) &&
-               text_.no_control(n, "product.name", name, false)) {
+    } else if (name_ok) {
         if (p_.product.size() > PRODUCT_NAME_MAX)
             toml_.error(n, "product.name",
                         "is " + std::to_string(p_.product.size()) + " bytes long in code page " +
@@ -91,14 +95,32 @@ void Loader::read_product(const toml::table &root)
             toml_.error(n, "product.name",
                         "holds a backslash, which would add a level to the product's registry key; "
                         "remove it");
+        else
+            warn_welcome_title(n, name);
     }
     std::string title = name + " Setup";
     const toml::node *tn = nullptr;
     toml_.get_string(*t, "product.", "title", &title, &tn);
-    if (text_.convert(tn ? tn : n, "product.title", title, &p_.title))
+    // A title made of the name holds the name's fault, which is reported at the name.
+    if ((tn || name_ok) && text_.convert(tn ? tn : n, "product.title", title, &p_.title))
         text_.no_control(tn ? tn : n, "product.title", title, false);
     read_add_remove_fields(toml_, text_, *t, &arp_);
     read_setup_icon(*t);
+}
+
+void Loader::warn_welcome_title(const toml::node *n, const std::string &name)
+{
+    const std::string title = welcome_title(name);
+    const unsigned pixels = title_pixels(title);
+    if (pixels <= kTitlePixels)
+        return;
+    const unsigned room = kTitlePixels - title_pixels(welcome_title(""));
+    toml_.warn(n, "product.name",
+               "makes the Welcome page's title \"" + title + "\" " + std::to_string(pixels) +
+                   " pixels wide, and setup shows " + std::to_string(kTitlePixels) + ": the name has room for " +
+                   std::to_string(room) + " pixels (some " + std::to_string(room / title_pixels("e")) +
+                   " letters) and takes " + std::to_string(title_pixels(name)) +
+                   "; the end of the title will not show: shorten the name to keep it whole");
 }
 
 void Loader::read_setup_icon(const toml::table &product)
@@ -175,9 +197,8 @@ void Loader::read_install(const toml::table &root)
     const toml::node *n = nullptr;
     if (!toml_.get_string(*t, "install.", "folder", &folder, &n)) {
         if (!n)
-            toml_.error(t, "install.folder",
-                        "missing; give the default install directory, such as folder = "
-                        "\"{ProgramFiles}\\\\Acme\"");
+            toml_.missing(t, "install.folder",
+                          "give the default install directory, such as folder = \"{ProgramFiles}\\\\Acme\"");
         return;
     }
     const std::string key = "install.folder";
@@ -194,6 +215,27 @@ void Loader::read_install(const toml::table &root)
     // A literal path is used as it is; a token's folder counts as its stand-in length.
     p_.install_dir_bound =
         spec.code == FOLDER_LITERAL ? spec.head.size() + bytes.size() : kTokenFolderAllowance + 1 + bytes.size();
+}
+
+// What is wrong with the entry `e` of requirements.systems, `s` when it is a string, and
+// the name to write instead.
+std::string unknown_system(const toml::node &e, const std::string &s, const std::vector<std::string> &names)
+{
+    if (!e.is_string())
+        return "holds a non-string; use " + join_names(systems().described_names());
+    std::string what = "\"" + s + "\" is no system name";
+    std::string windows;
+    if (const CodedName *row = find_system_alias(s, &windows)) {
+        if (windows.empty())
+            return what + "; write \"" + row->name + "\"";
+        return what + "; setup counts " + windows + " as \"" + row->name + "\"" +
+               (row->covers ? std::string(" (") + row->covers + ")" : std::string()) + ": write \"" + row->name +
+               "\"";
+    }
+    std::string near = closest(s, names);
+    if (!near.empty())
+        return what + "; did you mean \"" + near + "\"?";
+    return what + "; use " + join_names(systems().described_names());
 }
 
 void Loader::read_requirements(const toml::table &root)
@@ -214,24 +256,24 @@ void Loader::read_requirements(const toml::table &root)
                 toml_.error(n, "requirements.systems",
                             "is empty, so setup would run nowhere; write \"all\" or name "
                             "systems from " +
-                                join_names(names));
+                                join_names(systems_table.described_names()));
             for (const toml::node &e : a) {
                 std::string s = e.is_string() ? std::string(e.as_string()->get()) : std::string();
                 const CodedName *found = systems_table.find(s);
                 if (!found) {
-                    std::string near = closest(s, names);
-                    toml_.error(
-                        &e, "requirements.systems",
-                        (e.is_string() ? "\"" + s + "\" is no system name" : std::string("holds a non-string")) +
-                            (near.empty() ? "; use " + join_names(names) : "; did you mean \"" + near + "\"?"));
+                    toml_.error(&e, "requirements.systems", unknown_system(e, s, names));
                     continue;
                 }
                 p_.system_flags[found->code] = 1;
             }
         } else {
+            // One name alone is an array of one: systems = ["xp"].
+            std::string windows;
+            const CodedName *one = n->is_string() ? find_system_alias(n->as_string()->get(), &windows) : nullptr;
             toml_.error(n, "requirements.systems",
-                        "must be \"all\" or an array of system names, such as [\"xp\", "
-                        "\"vista\"]");
+                        one ? "must be \"all\" or an array of system names; write systems = [\"" +
+                                  std::string(one->name) + "\"]"
+                            : "must be \"all\" or an array of system names, such as [\"xp\", \"vista\"]");
         }
     }
     if (const toml::node *n = t->get("dotnet")) {
@@ -328,13 +370,19 @@ Project load_project(const fs::path &file, Diag &diag)
                     {"code_page", "product", "texts", "install", "requirements", "splash", "banner", "files",
                      "shortcuts", "registry"});
     std::int64_t cp = 1252;
-    if (toml.get_int(root, "", "code_page", &cp) && !code_page_supported((int)cp))
+    bool cp_given = true;
+    if (root.get("code_page") && !toml.get_int(root, "", "code_page", &cp)) {
+        cp_given = false;
+    } else if (!code_page_supported((int)cp)) {
         toml.error(root.get("code_page"), "code_page",
                    std::to_string(cp) + " is not an ANSI code page of Windows; use one of " + supported_code_pages());
-    else
+        cp_given = false;
+    } else {
         p.code_page = (int)cp;
-    ProjectText text(toml, p.code_page, file.parent_path());
+    }
+    ProjectText text(toml, p.code_page, file.parent_path(), cp_given);
     Loader(p, toml, text).run(root);
+    toml.finish();
     if (diag.ok())
         check_limits(p, diag);
     return p;

@@ -55,6 +55,28 @@ std::vector<Case> cases()
         {"setup icon no image", icon_project("i.png"), {{"i.png", "not a picture"}},
          {"DIR/p.toml:3: product.setup_icon: DIR/i.png is not an .ico, .png or .bmp image; give a square .png or"
           " .bmp, or an .ico"}},
+        // A fault is told at the key the user wrote, once: not again at the title made of the name.
+        {"name beyond the code page", "[product]\nname = \"\xCE\xA9mega\"\n[install]\nfolder = \"C:\\\\P\"\n"
+                                      "[[files]]\nsource = \"a.txt\"\n", {},
+         {"DIR/p.toml:2: product.name: holds \"\xCE\xA9\", which code page 1252 cannot represent; remove it or"
+          " choose another code_page"}},
+        {"title beyond the code page", "[product]\nname = \"P\"\ntitle = \"\xCE\xA9 Setup\"\n[install]\n"
+                                       "folder = \"C:\\\\P\"\n[[files]]\nsource = \"a.txt\"\n", {},
+         {"DIR/p.toml:3: product.title: holds \"\xCE\xA9\", which code page 1252 cannot represent; remove it or"
+          " choose another code_page"}},
+        // Without a name the other keys of [product] still get their messages.
+        {"no name, and a url of the wrong type", "[product]\nurl = 5\n[install]\nfolder = \"C:\\\\P\"\n"
+                                                 "[[files]]\nsource = \"a.txt\"\n", {},
+         {"DIR/p.toml:1: product.name: missing; give the product's name, such as name = \"Acme Tool\"",
+          "DIR/p.toml:2: product.url: must be a string; write it in double quotes"}},
+        // A refused code page is not replaced by 1252 for the texts meant for it.
+        {"refused code page", "code_page = 9320\n[product]\nname = \"\xE6\x97\xA5\xE6\x9C\xAC\"\n[install]\n"
+                              "folder = \"C:\\\\P\"\n[[files]]\nsource = \"a.txt\"\n", {},
+         {"DIR/p.toml:1: code_page: 9320 is not an ANSI code page of Windows; use one of 874, 932, 936, 949,"
+          " 950, 1250 to 1258"}},
+        {"code page in quotes", "code_page = \"932\"\n[product]\nname = \"\xE6\x97\xA5\xE6\x9C\xAC\"\n"
+                                "[install]\nfolder = \"C:\\\\P\"\n[[files]]\nsource = \"a.txt\"\n", {},
+         {"DIR/p.toml:1: code_page: must be a whole number; write it without quotes"}},
         {"product with backslash", "[product]\nname = \"A\\\\B\"\n[install]\nfolder = \"C:\\\\P\"\n[[files]]\nsource = \"a.txt\"\n", {},
          {"DIR/p.toml:2: product.name: holds a backslash, which would add a level to the product's registry"
           " key; remove it"}},

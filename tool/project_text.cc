@@ -17,17 +17,23 @@ bool not_utf8(const std::string &bad) { return bad.size() > 4 && bad.compare(0, 
 
 }  // namespace
 
+void ProjectText::refuse(const toml::node *n, const std::string &key, const std::string &subject,
+                         const std::string &bad, bool name)
+{
+    if (not_utf8(bad))
+        toml_.error(n, key, subject + "is not valid UTF-8 (" + bad + "); " + (name ? "rename it" : "save it as UTF-8"));
+    else if (code_page_given_)
+        toml_.error(n, key,
+                    subject + "holds \"" + bad + "\", which code page " + std::to_string(code_page_) +
+                        " cannot represent; " + (name ? "rename" : "remove") + " it or choose another code_page");
+}
+
 bool ProjectText::convert(const toml::node *n, const std::string &key, const std::string &utf8, std::string *out)
 {
     std::string bad;
     std::optional<std::string> s = to_code_page(utf8, code_page_, &bad);
     if (!s) {
-        if (not_utf8(bad))
-            toml_.error(n, key, "is not valid UTF-8 (" + bad + "); save it as UTF-8");
-        else
-            toml_.error(n, key,
-                        "holds \"" + bad + "\", which code page " + std::to_string(code_page_) +
-                            " cannot represent; remove it or choose another code_page");
+        refuse(n, key, "", bad, false);
         return false;
     }
     if (s->find('\0') != std::string::npos) {
@@ -68,12 +74,7 @@ bool ProjectText::read_file(const toml::node *n, const std::string &key, const s
     std::string bad;
     std::optional<std::string> s = to_code_page(crlf_lines(text), code_page_, &bad);
     if (!s) {
-        if (not_utf8(bad))
-            toml_.error(n, key, path.string() + " is not valid UTF-8 (" + bad + "); save it as UTF-8");
-        else
-            toml_.error(n, key,
-                        path.string() + " holds \"" + bad + "\", which code page " + std::to_string(code_page_) +
-                            " cannot represent; remove it or choose another code_page");
+        refuse(n, key, path.string() + " ", bad, false);
         return false;
     }
     if (s->find('\0') != std::string::npos) {
@@ -93,12 +94,7 @@ bool ProjectText::path_bytes(const toml::node *n, const std::string &key, const 
         std::optional<std::string> bytes = to_code_page(part, code_page_, &bad);
         std::string what = subject.empty() ? "\"" + join_backslash(parts) + "\"" : subject;
         if (!bytes) {
-            if (not_utf8(bad))
-                toml_.error(n, key, what + " is not valid UTF-8 (" + bad + "); rename it");
-            else
-                toml_.error(n, key,
-                            what + " holds \"" + bad + "\", which code page " + std::to_string(code_page_) +
-                                " cannot represent; rename it or choose another code_page");
+            refuse(n, key, what + " ", bad, true);
             return false;
         }
         // setup cuts paths at every backslash byte, also one inside a double-byte character.

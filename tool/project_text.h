@@ -14,9 +14,11 @@ namespace quorvel {
 
 class ProjectText {
 public:
-    // Files named by the project are looked for relative to `base`.
-    ProjectText(TomlAccess &toml, int code_page, std::filesystem::path base)
-        : toml_(toml), code_page_(code_page), base_(std::move(base))
+    // Files named by the project are looked for relative to `base`. `code_page_given`:
+    // false when the project's code_page was refused and `code_page` only stands in for it;
+    // then what that one cannot represent is not reported, as the project meant another.
+    ProjectText(TomlAccess &toml, int code_page, std::filesystem::path base, bool code_page_given = true)
+        : toml_(toml), code_page_(code_page), base_(std::move(base)), code_page_given_(code_page_given)
     {
     }
 
@@ -35,9 +37,15 @@ public:
                     std::string *out, const std::string &subject = "");
 
 private:
+    // The message for text that to_code_page refused with `bad`, about `subject` (a file or
+    // path and a space, or ""); a `name` (of a file or folder) is renamed, a text edited.
+    void refuse(const toml::node *n, const std::string &key, const std::string &subject, const std::string &bad,
+                bool name);
+
     TomlAccess &toml_;
     int code_page_;
     std::filesystem::path base_;
+    bool code_page_given_;
 };
 
 }  // namespace quorvel

@@ -54,7 +54,7 @@ bool read_entry(TomlAccess &toml, ProjectText &text, const toml::table &t, std::
     bool ok = true;
     if (!toml.get_string(t, prefix, "root", &root_name, &rn)) {
         if (!rn)
-            toml.error(&t, prefix + "root", "missing; give one of " + roots);
+            toml.missing(&t, prefix + "root", "give one of " + roots);
         ok = false;
     } else {
         const RootKey *found = find_root_key(root_name);
@@ -67,7 +67,7 @@ bool read_entry(TomlAccess &toml, ProjectText &text, const toml::table &t, std::
     }
     if (!toml.get_string(t, prefix, "key", &key, &kn)) {
         if (!kn)
-            toml.error(&t, prefix + "key", "missing; give the key below the root, such as key = \"Software\\\\Acme\"");
+            toml.missing(&t, prefix + "key", "give the key below the root, such as key = \"Software\\\\Acme\"");
         ok = false;
     } else if (key.empty() || key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string::npos) {
         toml.error(kn, prefix + "key",
@@ -88,6 +88,9 @@ bool read_entry(TomlAccess &toml, ProjectText &text, const toml::table &t, std::
                    "string and dword both give the data; keep one");
         return false;
     }
+    // A string or dword of the wrong type has its message; the entry is no key-only one.
+    if (!has_string && !has_dword && (t.get("string") || t.get("dword")))
+        return false;
     if (!has_string && !has_dword) {
         if (has_name) {
             toml.error(nn, prefix + "name",

@@ -34,6 +34,15 @@ std::string fold_case(const std::string &s)
     return out;
 }
 
+std::string control_character_reason(unsigned char c)
+{
+    std::string why = "holds a control character, which Windows file names cannot hold";
+    if (std::string("\b\t\n\f\r").find((char)c) != std::string::npos)
+        why += " (in double quotes a backslash before b, t, n, f or r makes one: write each backslash of a path "
+               "twice, or put the path in single quotes)";
+    return why;
+}
+
 bool check_name_part(const std::string &part, std::string *why)
 {
     if (part == "." || part == "..") {
@@ -42,7 +51,7 @@ bool check_name_part(const std::string &part, std::string *why)
     }
     for (unsigned char c : part) {
         if (c < 0x20) {
-            *why = "holds a control character, which Windows file names cannot hold";
+            *why = control_character_reason(c);
             return false;
         }
         if (std::string("<>:\"/\\|?*").find((char)c) != std::string::npos) {

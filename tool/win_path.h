@@ -17,6 +17,11 @@ bool split_relative_path(const std::string &path, bool allow_empty, std::vector<
 // Checks one part (a file or folder name); false with a reason as above.
 bool check_name_part(const std::string &part, std::string *why);
 
+// The reason for a name that holds the control character `c`. A backspace, tab, line feed,
+// form feed or carriage return is most likely a path's backslash that a double-quoted TOML
+// string took for an escape ("C:\new" in double quotes), and the reason says so.
+std::string control_character_reason(unsigned char c);
+
 // Joins parts with backslashes.
 std::string join_backslash(const std::vector<std::string> &parts);
 

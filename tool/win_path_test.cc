@@ -28,7 +28,10 @@ TEST(WinPath, RelativePaths)
         {"a|b", true, nullptr, "holds the character |, which Windows file names cannot hold"},
         {"a?", true, nullptr, "holds the character ?, which Windows file names cannot hold"},
         {"a/x:y", true, nullptr, "holds the character :, which Windows file names cannot hold"},
-        {"a\tb", true, nullptr, "holds a control character, which Windows file names cannot hold"},
+        {"a\tb", true, nullptr, "holds a control character, which Windows file names cannot hold (in double quotes a"
+                                " backslash before b, t, n, f or r makes one: write each backslash of a path twice,"
+                                " or put the path in single quotes)"},
+        {"a\x01" "b", true, nullptr, "holds a control character, which Windows file names cannot hold"},
         {"dir./a", true, nullptr, "has the name \"dir.\" ending in a dot or a space, which Windows drops"},
         {"a /b", true, nullptr, "has the name \"a \" ending in a dot or a space, which Windows drops"},
         {"con", true, nullptr, "uses the device name \"con\""},
