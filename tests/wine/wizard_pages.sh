@@ -67,10 +67,11 @@ wz_banner_check licence "$BANNER_RGB" 301
 # Typed and deleted text is put back at once; Page Down only scrolls.
 wz_drive type_licence type 20 "typed over" \; expect text 20 "$LICENCE" 0 \
     \; key delete \; key backspace \; key 0x22 \; sleep 300 \; expect text 20 "$LICENCE" 0
-# No button has the focus here: Enter does nothing. Escape in a multi-line edit inside a
-# dialog is the edit control's own: it posts WM_CLOSE to the dialog (Windows does so since
-# 2.0, and Wine with it), so it asks "Exit Setup" like the close box.
-wz_drive keys_licence expect focus . 20 0 \; key enter \; sleep 300 \
+# No button has the focus here, and none is a default push button: Enter does nothing.
+# Escape in a multi-line edit inside a dialog is the edit control's own: it posts WM_CLOSE
+# to the dialog (Windows does so since 2.0, and Wine with it), so it asks "Exit Setup" like
+# the close box.
+wz_drive keys_licence expect focus . 20 0 \; expect default . none 0 \; key enter \; sleep 300 \
     \; expect text 2 "License Agreement" 0 \; expect text 20 "$LICENCE" 0
 wz_no_msgbox after_enter_licence
 wz_drive escape_licence key escape \; "${EXIT_BOX[@]}" \; answer No
@@ -79,9 +80,11 @@ wz_check licence_after_no licence
 
 wz_drive back_to_welcome click 17
 wz_check welcome_2 welcome
-# Enter with the focus on a button presses it (here Next, twice).
-wz_drive to_licence_2 setfocus 16 \; expect focus . 16 0 \; key enter \; expect text 2 "License Agreement" \
-    \; expect focus . 20 0 \; setfocus 16 \; key enter \; expect text 2 "Destination Location"
+# Enter with the focus on a button presses it (here Next, twice): the focus makes it the
+# default.
+wz_drive to_licence_2 setfocus 16 \; expect focus . 16 0 \; expect default . "Next >" 0 \; key enter \
+    \; expect text 2 "License Agreement" \; expect focus . 20 0 \; setfocus 16 \; expect default . "I Agree" 0 \
+    \; key enter \; expect text 2 "Destination Location"
 wz_check destination_1 destination
 wz_shot destination banner
 wz_banner_check destination "$BANNER_RGB" 301
@@ -89,7 +92,7 @@ wz_banner_check destination "$BANNER_RGB" 301
 # The typed folder survives "Exit Setup" No; Escape and Enter with the focus in the path box
 # do nothing.
 WZ_PATH='C:\Other Place'
-wz_drive type_folder settext 21 "$WZ_PATH" \; setfocus 21 \; expect focus . 21 0 \; key escape \
+wz_drive type_folder settext 21 "$WZ_PATH" \; setfocus 21 \; expect focus . 21 0 \; expect default . none 0 \; key escape \
     \; key enter \; sleep 300 \; expect text 2 "Destination Location" 0 \; expect text 21 "$WZ_PATH" 0
 wz_no_msgbox after_keys_destination
 wz_drive cancel_no pclick 15 \; "${EXIT_BOX[@]}" \; answer No
