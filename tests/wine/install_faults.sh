@@ -88,6 +88,8 @@ qv_expect_eq "folder box: caption" "$title" "$(qv_field caption "$line")"
 qv_expect_eq "folder box: text" "$IN_CANNOT_CREATE$bad" "$(qv_field text "$line")"
 qv_expect_eq "folder box: buttons" OK "$(qv_field buttons "$line")"
 qv_expect_eq "folder box: icon" error "$(qv_field icon "$line")"
+# Neither kind of box names a default button (MB_DEFBUTTONn): Enter presses the first.
+qv_expect_eq "folder box: default button" OK "$(qv_field default "$line")"
 [ -z "$(ls -A "$mnt/ro")" ] || qv_die "something was written on the read-only drive"
 
 qv_driver to-ready-2 wait '#32770' "$title" \; settext 21 "$dir" \; expect enabled 16 1 0 \; click 16 \
@@ -104,6 +106,7 @@ for i in 0 1 2 3 4; do
     qv_expect_eq "file box $((i + 1)): text" "$(write_box "$f")" "$(qv_field text "${boxes[i]}")"
     qv_expect_eq "file box $((i + 1)): buttons" "Retry,Cancel" "$(qv_field buttons "${boxes[i]}")"
     qv_expect_eq "file box $((i + 1)): icon" error "$(qv_field icon "${boxes[i]}")"
+    qv_expect_eq "file box $((i + 1)): default button" Retry "$(qv_field default "${boxes[i]}")"
 done
 cut=$(stat -c %s "$mnt/small/Faults App/cut.bin")
 ((cut > 0 && cut < 307200)) || qv_die "cut.bin holds $cut bytes: not written short"
@@ -113,7 +116,7 @@ qv_log "ok: cut.bin holds $cut bytes and big.bin $size bytes on the full disk"
 
 # Room on the disk, then Retry.
 mount -o remount,size=2m "$mnt/small" || qv_die "could not grow the tmpfs"
-in_finish faults "$title" msgbox \; answer Retry
+in_finish faults "$title" msgbox \; expect default . Retry 0 \; answer Retry
 rc=0; qv_wait "$QV_PID" || rc=$?
 qv_expect_eq "exit code of setup" 0 "$rc"
 in_same "small.txt" "$proj/small.txt" "$mnt/small/Faults App/small.txt"
@@ -187,7 +190,7 @@ qv_expect_eq "the install directory ends in a folder name" x "${long: -1}"
 qv_start long-limit "$QV_RUN/long.exe"
 qv_driver long-limit wait '#32770' "Faults Long Setup" \; click 16 \; expect text 2 "$IN_DEST_TITLE" \
     \; settext 21 "$typed" \; expect enabled 16 0 0 \; settext 21 "${typed:0:255}" \; expect enabled 16 0 0 \
-    \; settext 21 "${typed:0:243}" \; expect enabled 16 0 0 \; pclick 15 \; msgbox \; answer Yes >/dev/null ||
+    \; settext 21 "${typed:0:243}" \; expect enabled 16 0 0 \; pclick 15 \; msgbox \; expect default . Yes 0 \; answer Yes >/dev/null ||
     qv_die "a path box text longer than 242 bytes does not leave Next disabled (see $QV_LOG/long-limit.out)"
 rc=0; qv_wait "$QV_PID" || rc=$?
 qv_expect_eq "exit code of setup left on the Destination page" 0 "$rc"

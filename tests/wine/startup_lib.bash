@@ -46,12 +46,14 @@ st_exit() {
 
 # st_box <name> <exe> <caption> <text> <buttons> <icon> <answer>: the run shows exactly this
 # message box first, with no owner window; after the answer the process ends with code 0 and nothing else shown
-# (a further window would keep it from ending).
+# (a further window would keep it from ending). No box of setup names a default button
+# (MB_DEFBUTTONn), so Enter presses its first one.
 st_box() {
     local name=$1 exe=$2 caption=$3 text=$4 buttons=$5 icon=$6 answer=$7
     qv_start "$name" "$exe"
     qv_driver "$name.box" msgbox \; expect text . "$caption" 0 \; expect text 0xffff "$text" 0 \
     \; expect buttons . "$buttons" 0 \; expect icon . "$icon" 0 \; expect owner . none 0 \
+        \; expect default . "${buttons%%,*}" 0 \
         \; answer "$answer" \
         \; exitcode-wait . 20000 >/dev/null ||
         { sed "s/^/  [$name] /" "$QV_LOG/$name.box.out"; qv_die "$name: not the expected message box, or setup did not end after it"; }
@@ -62,12 +64,13 @@ st_box() {
 
 # st_wizard <name> <exe> <title> [driver steps...]: the run reaches the wizard (the dialog
 # with this window title); the steps run on it, then it is closed with the close box and
-# Yes, and setup ends with exit code 0.
+# Yes ("Exit Setup", Yes its default button), and setup ends with exit code 0.
 st_wizard() {
     local name=$1 exe=$2 title=$3
     shift 3
     qv_start "$name" "$exe"
-    qv_driver "$name.wizard" wait '#32770' "$title" "$@" \; close \; msgbox \; answer Yes \
+    qv_driver "$name.wizard" wait '#32770' "$title" "$@" \; close \; msgbox \; expect text . "Exit Setup" 0 \
+        \; expect default . Yes 0 \; answer Yes \
         \; exitcode-wait . 20000 >/dev/null ||
         { sed "s/^/  [$name] /" "$QV_LOG/$name.wizard.out"; qv_die "$name: no wizard \"$title\", or it did not end"; }
     st_exit "$name"

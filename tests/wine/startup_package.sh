@@ -35,23 +35,25 @@ mkdir -p "$QV_RUN/pkg/flipped"
 cp "$good" "$QV_RUN/pkg/flipped/setup.exe"
 flip "$QV_RUN/pkg/flipped/setup.exe"
 st_box flipped-no "$QV_RUN/pkg/flipped/setup.exe" ERROR "$ST_CORRUPTED" Yes,No error No
-# Yes goes on with the unverified data: the wizard shows the altered text.
+# Yes goes on with the unverified data: the wizard shows the altered text. Yes is the
+# question's default button, so Enter answers it.
 qv_start flipped-yes "$QV_RUN/pkg/flipped/setup.exe"
 qv_driver flipped-yes.run msgbox \; expect text . ERROR 0 \; expect text 0xffff "$ST_CORRUPTED" 0 \
-    \; expect buttons . Yes,No 0 \; expect icon . error 0 \; answer Yes \
-    \; wait '#32770' "$ST_TITLE" \; expect text 4 "V${ST_WELCOME#W}" 0 \; close \; msgbox \; answer Yes \
+    \; expect buttons . Yes,No 0 \; expect icon . error 0 \; expect default . Yes 0 \; key enter \; waitgone \
+    \; wait '#32770' "$ST_TITLE" \; expect text 4 "V${ST_WELCOME#W}" 0 \; close \; msgbox \; expect default . Yes 0 \; answer Yes \
     \; exitcode-wait . 20000 >/dev/null || qv_die "flipped-yes: no wizard with the altered welcome text"
 st_exit flipped-yes
-qv_log "ok: flipped-yes: Yes goes on, the wizard shows the altered text"
+qv_log "ok: flipped-yes: Enter is Yes, which goes on: the wizard shows the altered text"
 
 # A package cut short: the question, and on Yes the stream runs out before its end marker.
 exe=$(st_pkg cut)
 head -c $(($(stat -c %s "$exe") - 24)) "$exe" >"$exe.tmp" && mv "$exe.tmp" "$exe"
 qv_start cut "$exe"
 qv_driver cut.run msgbox \; expect text . ERROR 0 \; expect text 0xffff "$ST_CORRUPTED" 0 \
-    \; expect buttons . Yes,No 0 \; expect icon . error 0 \; answer Yes \
+    \; expect buttons . Yes,No 0 \; expect icon . error 0 \; expect default . Yes 0 \; answer Yes \
     \; msgbox \; expect text . ERROR 0 \; expect text 0xffff "$ST_DAMAGED" 0 \
-    \; expect buttons . OK 0 \; expect icon . error 0 \; answer OK \; exitcode-wait . 20000 >/dev/null ||
+    \; expect buttons . OK 0 \; expect icon . error 0 \; expect default . OK 0 \; answer OK \
+    \; exitcode-wait . 20000 >/dev/null ||
     qv_die "cut: not the question and then the damaged package"
 st_exit cut
 qv_log "ok: cut: the question, Yes, then \"$ST_DAMAGED\""
@@ -75,7 +77,7 @@ for block in splash banner; do
     exe=$(st_pkg "bad-$block" "$block=0:40x20,damaged")
     qv_start "bad-$block" "$exe"
     qv_driver "bad-$block.run" msgbox \; expect text . ERROR 0 \; expect text 0xffff "$ST_DAMAGED" 0 \
-    \; expect buttons . OK 0 \; expect icon . error 0 \; top \; answer OK \
+    \; expect buttons . OK 0 \; expect icon . error 0 \; expect default . OK 0 \; top \; answer OK \
         \; exitcode-wait . 20000 >/dev/null || qv_die "bad-$block: no damaged-package message"
     ! grep -q '"class":"QVsetup"' "$QV_LOG/bad-$block.run.out" || qv_die "bad-$block: a splash window was shown"
     st_exit "bad-$block"

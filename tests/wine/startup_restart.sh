@@ -51,15 +51,16 @@ qv_expect_eq "its NUL" "0" "$(tail -c +$((size + 1 + ${#ST_PRODUCT})) "$dir/Unin
 
 exe=$(st_pkg restart "restart=1" "folder=65:C:\\qvrestart")
 install answer-no "$exe" \; msgbox 20000 \; expect text . 'Installer Information' 0 \; expect text 0xffff "$ST_RESTART" 0 \
-    \; expect buttons . Yes,No 0 \; expect icon . warning 0 \
+    \; expect buttons . Yes,No 0 \; expect icon . warning 0 \; expect default . Yes 0 \
     \; expect owner . none 0 \
     \; answer No \; exitcode-wait . 20000
 no_calls answer-no
 qv_log "ok: restart question, No: no restart"
 
+# Yes is the default button: Enter answers it.
 install answer-yes-nt "$exe" \; msgbox 20000 \; expect text . 'Installer Information' 0 \; expect text 0xffff "$ST_RESTART" 0 \
-    \; expect buttons . Yes,No 0 \; expect icon . warning 0 \
-    \; answer Yes \; exitcode-wait . 20000
+    \; expect buttons . Yes,No 0 \; expect icon . warning 0 \; expect default . Yes 0 \
+    \; key enter \; waitgone \; exitcode-wait . 20000
 calls answer-yes-nt >"$QV_LOG/answer-yes-nt.calls"
 grep -Eq 'OpenProcessToken\(ffffffff,00000020,' "$QV_LOG/answer-yes-nt.calls" ||
     qv_die "no OpenProcessToken of the own process for TOKEN_ADJUST_PRIVILEGES (see $QV_LOG/answer-yes-nt.calls)"
@@ -75,7 +76,7 @@ qv_expect_eq "order of the calls" "OpenProcessToken LookupPrivilegeValueA Adjust
 
 st_version win98
 install answer-yes-9x "$exe" \; msgbox 20000 \; expect text . 'Installer Information' 0 \; expect text 0xffff "$ST_RESTART" 0 \
-    \; expect buttons . Yes,No 0 \; expect icon . warning 0 \
+    \; expect buttons . Yes,No 0 \; expect icon . warning 0 \; expect default . Yes 0 \
     \; answer Yes \; exitcode-wait . 20000
 calls answer-yes-9x >"$QV_LOG/answer-yes-9x.calls"
 qv_expect_eq "calls on 9x" "ExitWindowsEx(00000002,00000000)" "$(cat "$QV_LOG/answer-yes-9x.calls")"

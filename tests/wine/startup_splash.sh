@@ -57,11 +57,13 @@ expect_pixel "splash: bottom" "$QV_SHOTS/splash.png" 100 80 CC0000
 # After the splash, the wizard; a second setup now runs normally.
 qv_driver wizard wait QVsetup '*' 0 \; waitgone 20000 \; wait '#32770' "$ST_TITLE" 20000 >/dev/null || qv_die "no wizard after the splash"
 qv_start second-during-wizard "$second"
-qv_driver second-wizard wait '#32770' 'Second Setup' \; close \; msgbox \; answer Yes \; exitcode-wait . 20000 >/dev/null ||
+qv_driver second-wizard wait '#32770' 'Second Setup' \; close \; msgbox \; expect default . Yes 0 \; answer Yes \
+    \; exitcode-wait . 20000 >/dev/null ||
     qv_die "a second setup during the first one's wizard did not run"
 st_exit second-during-wizard
 qv_log "ok: a second setup during the first one's wizard runs its own wizard"
-qv_driver close-first wait '#32770' "$ST_TITLE" \; close \; msgbox \; answer Yes \; exitcode-wait . 20000 >/dev/null ||
+qv_driver close-first wait '#32770' "$ST_TITLE" \; close \; msgbox \; expect default . Yes 0 \; answer Yes \
+    \; exitcode-wait . 20000 >/dev/null ||
     qv_die "could not close the first wizard"
 QV_PID=$first_pid
 st_exit first
@@ -91,7 +93,8 @@ check_splash() {  # name bmp top-colour bottom-colour
     shot_painted "$1" 160x80+432+334 80 10 "$3"
     expect_pixel "$1: top" "$QV_SHOTS/$1.png" 80 10 "$3"
     expect_pixel "$1: bottom" "$QV_SHOTS/$1.png" 80 70 "$4"
-    qv_driver "$1.wizard" wait '#32770' "$ST_TITLE" 20000 \; close \; msgbox \; answer Yes \; exitcode-wait . 20000 >/dev/null ||
+    qv_driver "$1.wizard" wait '#32770' "$ST_TITLE" 20000 \; close \; msgbox \; expect default . Yes 0 \; answer Yes \
+        \; exitcode-wait . 20000 >/dev/null ||
         qv_die "$1: no wizard after the splash"
     st_exit "$1"
     grep -Eq 'SetTimer\([0-9a-f]+,00000001,00000bb8,00000000\)' "$QV_LOG/$1.err" || qv_die "$1: no timer of 3000 ms"
@@ -108,7 +111,7 @@ qv_driver splash-unsupported.splash wait QVsetup '*' 20000 >/dev/null ||
     qv_die "splash-unsupported: no splash before the system check"
 qv_driver splash-unsupported.box wait QVsetup '*' 0 \; waitgone 20000 \
     \; msgbox 20000 \; expect text . ERROR 0 \; expect text 0xffff "$ST_UNSUPPORTED" 0 \
-    \; expect buttons . OK 0 \; expect icon . error 0 \; answer OK \; exitcode-wait . 20000 >/dev/null ||
+    \; expect buttons . OK 0 \; expect icon . error 0 \; expect default . OK 0 \; answer OK \; exitcode-wait . 20000 >/dev/null ||
     qv_die "splash-unsupported: not the splash and then the system message"
 st_exit splash-unsupported
 qv_log "ok: the splash shows before a failing system check, and its message follows"
@@ -132,7 +135,8 @@ for c in "0 0" "1 96" "2 191" "3 0"; do
     expect_pixel "banner-$align: last column" "$QV_SHOTS/banner-$align.png" $((x + 300)) 55 CC3366
     [ "$x" = 0 ] || expect_pixel "banner-$align: left of it" "$QV_SHOTS/banner-$align.png" $((x - 1)) 55 FFFFFF
     [ $((x + 301)) -ge 492 ] || expect_pixel "banner-$align: right of it" "$QV_SHOTS/banner-$align.png" $((x + 301)) 55 FFFFFF
-    qv_driver "banner-$align.close" wait '#32770' "$ST_TITLE" \; close \; msgbox \; answer Yes \; exitcode-wait . 20000 >/dev/null ||
+    qv_driver "banner-$align.close" wait '#32770' "$ST_TITLE" \; close \; msgbox \; expect default . Yes 0 \; answer Yes \
+        \; exitcode-wait . 20000 >/dev/null ||
         qv_die "banner-$align: could not close the wizard"
     st_exit "banner-$align"
 done

@@ -51,7 +51,8 @@ exe=$(project splash '{ProgramFiles}\\Tool Startup' $'[splash]\nfile = "splash.b
 qv_start splash "$exe"
 qv_driver splash.run wait QVsetup '*' 20000 \; winrect \; waitgone 20000 \; wait '#32770' "$title" 20000 \
     \; expect text 4 'Built by the authoring tool.' 0 \; click 16 \; expect text 21 'C:\Program Files\Tool Startup' 0 \
-    \; close \; msgbox \; answer Yes \; exitcode-wait . 20000 >/dev/null ||
+    \; close \; msgbox \; expect default . Yes 0 \; answer Yes \
+    \; exitcode-wait . 20000 >/dev/null ||
     { sed 's/^/  [splash] /' "$QV_LOG/splash.run.out"; qv_die "splash: not the splash and then the wizard"; }
 qv_expect_eq "splash window" "x=412 y=324 w=200 h=100 client=200x100" "$(st_winrect splash.run)"
 st_exit splash

@@ -106,36 +106,39 @@ un_child_pid() {
     printf '%d\n' "0x$hex"
 }
 
-# un_box <name> <caption> <text> <buttons> <icon> [';' further driver steps...]: waits for a
-# message box and checks it (qv_field undoes the driver's escapes: a line break is CR LF),
-# and that it has no owner window. UN_BOX_PID is the Windows process id of its program.
+# un_box <name> <caption> <text> <buttons> <icon> <default> [';' further driver steps...]:
+# waits for a message box and checks it (qv_field undoes the driver's escapes: a line break
+# is CR LF), its default button (the one Enter presses), and that it has no owner window.
+# UN_BOX_PID is the Windows process id of its program.
 un_box() {
-    local name=$1 caption=$2 text=$3 buttons=$4 icon=$5 line
-    shift 5
+    local name=$1 caption=$2 text=$3 buttons=$4 icon=$5 default=$6 line
+    shift 6
     qv_driver "$name" msgbox \; expect owner . none 0 "$@" || qv_die "$name: the driver failed (see $QV_LOG/$name.out)"
     line=$(qv_out "$name" msgbox)
     qv_expect_eq "$name: caption" "$caption" "$(qv_field caption "$line")"
     qv_expect_eq "$name: text" "$text" "$(qv_field text "$line")"
     qv_expect_eq "$name: buttons" "$buttons" "$(qv_field buttons "$line")"
     qv_expect_eq "$name: icon" "$icon" "$(qv_field icon "$line")"
+    qv_expect_eq "$name: default button" "$default" "$(qv_field default "$line")"
     UN_BOX_PID=$(qv_field pid "$line")
 }
 
 # un_confirm_box <name> <product> [';' steps...] and un_final_box: the two boxes of a run.
+# None names a default button (MB_DEFBUTTONn): it is the first.
 un_confirm_box() {
     local name=$1 product=$2
     shift 2
-    un_box "$name" "Uninstall $product" "${UN_CONFIRM_TEXT//%s/$product}" "Yes,No" warning "$@"
+    un_box "$name" "Uninstall $product" "${UN_CONFIRM_TEXT//%s/$product}" "Yes,No" warning Yes "$@"
 }
 un_final_box() {
     local name=$1 product=$2
     shift 2
-    un_box "$name" "Uninstall Complete" "${UN_FINAL_TEXT//%s/$product}" OK information "$@"
+    un_box "$name" "Uninstall Complete" "${UN_FINAL_TEXT//%s/$product}" OK information OK "$@"
 }
 un_error_box() {
     local name=$1
     shift
-    un_box "$name" ERROR "Database is destroyed !" OK error "$@"
+    un_box "$name" ERROR "Database is destroyed !" OK error OK "$@"
 }
 
 # un_exit_code <driver run name>: the exit code that the run's exitcode-wait step printed.

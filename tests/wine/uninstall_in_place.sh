@@ -44,7 +44,8 @@ WINEDEBUG=-all,+relay,trace+process qv_start in_place "$installed" U
 pid=$QV_PID
 un_confirm_box ask "$product"
 kill -0 "$pid" 2>/dev/null || qv_die "the program started with U did not stay to ask"
-un_confirm_box yes "$product" \; answer Yes
+# Enter presses Yes, the question's default button.
+un_confirm_box yes "$product" \; key enter \; waitgone
 un_final_box done "$product" \; answer OK \; exitcode-wait
 qv_expect_eq "exit code of the final box's program" 0 "$(un_exit_code done)"
 rc=0; qv_wait "$pid" 60 || rc=$?

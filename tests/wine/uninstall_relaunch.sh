@@ -141,7 +141,7 @@ qv_out boxes top | jq -e --argjson pid "$child" \
     '.windows[] | select(.pid == $pid and .class == "#32770" and .caption == "Uninstall Quorvel Demo")' >/dev/null ||
     qv_die "no box of the temporary copy"
 kill -0 "$second" 2>/dev/null || qv_die "the installed copy did not stay to do the work"
-un_confirm_box answer_1 "$product" \; answer No \; msgbox \; answer No
+un_confirm_box answer_1 "$product" \; answer No \; msgbox \; expect default . Yes 0 \; answer No
 rc=0; qv_wait "$second" 60 || rc=$?
 qv_expect_eq "exit code of the installed copy that worked in place" 0 "$rc"
 CALLS=$(un_calls second "$(un_thread second SetDefaultDllDirectories)")

@@ -14,7 +14,7 @@ qv_prefix
 # As the temporary copy runs: command line "U", so the log is read by this very process.
 qv_start uninstall_U "$QV_UNINSTALL_EXE" U
 qv_driver box_U msgbox \; expect text . ERROR 0 \; expect text 0xffff "Database is destroyed !" 0 \
-    \; expect buttons . OK 0 \; expect icon . error 0 \; rect ||
+    \; expect buttons . OK 0 \; expect icon . error 0 \; expect default . OK 0 \; rect ||
     qv_die "Uninstall.exe U showed no damaged-log box as expected"
 box=$(qv_out box_U msgbox)
 started="Z:${QV_UNINSTALL_EXE//\//\\}"
@@ -29,7 +29,7 @@ qv_expect_eq "exit code of Uninstall.exe U" 0 "$rc"
 # or the copy it starts), it and the one we started both end with exit code 0.
 qv_start uninstall "$QV_UNINSTALL_EXE"
 qv_driver box msgbox \; expect text . ERROR 0 \; expect text 0xffff "Database is destroyed !" 0 \
-    \; expect buttons . OK 0 \; expect icon . error 0 \; answer OK \; exitcode-wait ||
+    \; expect buttons . OK 0 \; expect icon . error 0 \; expect default . OK 0 \; answer OK \; exitcode-wait ||
     qv_die "Uninstall.exe showed no damaged-log box as expected"
 box=$(qv_out box msgbox)
 qv_log "the box came from $(qv_field image "$box")"

@@ -56,7 +56,8 @@ shot finished
 qv_driver finish wait '#32770' "$WZ_TITLE" \; click 15 >/dev/null
 # The demo may ask for a restart; No leaves the machine alone (and wineboot is disabled).
 if qv_driver restart msgbox 1500 >/dev/null; then
-    qv_driver restart_no msgbox \; answer No >/dev/null
+    qv_driver restart_no msgbox \; expect default . Yes 0 \; answer No >/dev/null ||
+        qv_die "the restart question: not Yes as its default button, or No did not close it"
 fi
 rc=0; qv_wait "$SETUP_PID" || rc=$?
 qv_expect_eq "exit code of the demo setup" 0 "$rc"

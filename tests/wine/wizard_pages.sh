@@ -6,7 +6,8 @@
 #          Alt+F4, Cancel) keeping the page and the typed folder, the banner painting, the
 #          installation into the typed folder, Finish with the restart question (answered
 #          Yes; the restart is made harmless, see below)
-#   run 2  the same package, "Exit Setup" answered Yes: no restart question, nothing installed
+#   run 2  the same package, "Exit Setup" answered Yes (by Enter, its default button): no
+#          restart question, nothing installed
 #   run 3  licence, no banner, restart flag 2: every page again (screenshots without the
 #          banner), no restart question at the end
 #   run 4  no licence, no banner, empty welcome text, restart flag 0xFF: the transitions
@@ -45,14 +46,17 @@ wz_use one "Wizard Test" "Wizard Test Setup" "$WELCOME" "$LICENCE" "$FINISH" 'C:
 WINEDLLOVERRIDES="$QV_DLLOVERRIDES;wineboot.exe=d" qv_start setup_one "$WZ_PKG/one/setup.exe"
 SETUP_PID=$QV_PID
 
+# The "Exit Setup" question, the same however it is asked; Yes is its default button.
+EXIT_BOX=(msgbox \; expect text . "Exit Setup" 0 \; expect text 0xffff "$EXIT_TEXT" 0 \; expect buttons . "Yes,No" 0
+    \; expect icon . warning 0 \; expect default . Yes 0)
+
 wz_check welcome_1 welcome
 wz_shot welcome banner
 wz_banner_check welcome "$BANNER_RGB" 301
 # Escape on the Welcome page, whatever has the focus, and the close box answered No.
 wz_drive keys_1 key escape \; sleep 300 \; expect text 2 "Welcome to the Wizard Test Setup program" 0
 wz_no_msgbox after_escape_1
-wz_drive close_no_1 close \; msgbox \; expect text . "Exit Setup" 0 \; expect text 0xffff "$EXIT_TEXT" 0 \
-    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \; expect owner . "$WZ_TITLE" 0 \
+wz_drive close_no_1 close \; "${EXIT_BOX[@]}" \; expect owner . "$WZ_TITLE" 0 \
     \; answer No
 wz_check welcome_after_no welcome
 
@@ -63,23 +67,24 @@ wz_banner_check licence "$BANNER_RGB" 301
 # Typed and deleted text is put back at once; Page Down only scrolls.
 wz_drive type_licence type 20 "typed over" \; expect text 20 "$LICENCE" 0 \
     \; key delete \; key backspace \; key 0x22 \; sleep 300 \; expect text 20 "$LICENCE" 0
-# No button has the focus here: Enter does nothing. Escape in a multi-line edit inside a
-# dialog is the edit control's own: it posts WM_CLOSE to the dialog (Windows does so since
-# 2.0, and Wine with it), so it asks "Exit Setup" like the close box.
-wz_drive keys_licence expect focus . 20 0 \; key enter \; sleep 300 \
+# No button has the focus here, and none is a default push button: Enter does nothing.
+# Escape in a multi-line edit inside a dialog is the edit control's own: it posts WM_CLOSE
+# to the dialog (Windows does so since 2.0, and Wine with it), so it asks "Exit Setup" like
+# the close box.
+wz_drive keys_licence expect focus . 20 0 \; expect default . none 0 \; key enter \; sleep 300 \
     \; expect text 2 "License Agreement" 0 \; expect text 20 "$LICENCE" 0
 wz_no_msgbox after_enter_licence
-wz_drive escape_licence key escape \; msgbox \; expect text . "Exit Setup" 0 \; expect text 0xffff "$EXIT_TEXT" 0 \
-    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \; answer No
-wz_drive altf4_no key alt+f4 \; msgbox \; expect text . "Exit Setup" 0 \; expect text 0xffff "$EXIT_TEXT" 0 \
-    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \; answer No
+wz_drive escape_licence key escape \; "${EXIT_BOX[@]}" \; answer No
+wz_drive altf4_no key alt+f4 \; "${EXIT_BOX[@]}" \; answer No
 wz_check licence_after_no licence
 
 wz_drive back_to_welcome click 17
 wz_check welcome_2 welcome
-# Enter with the focus on a button presses it (here Next, twice).
-wz_drive to_licence_2 setfocus 16 \; expect focus . 16 0 \; key enter \; expect text 2 "License Agreement" \
-    \; expect focus . 20 0 \; setfocus 16 \; key enter \; expect text 2 "Destination Location"
+# Enter with the focus on a button presses it (here Next, twice): the focus makes it the
+# default.
+wz_drive to_licence_2 setfocus 16 \; expect focus . 16 0 \; expect default . "Next >" 0 \; key enter \
+    \; expect text 2 "License Agreement" \; expect focus . 20 0 \; setfocus 16 \; expect default . "I Agree" 0 \
+    \; key enter \; expect text 2 "Destination Location"
 wz_check destination_1 destination
 wz_shot destination banner
 wz_banner_check destination "$BANNER_RGB" 301
@@ -87,11 +92,10 @@ wz_banner_check destination "$BANNER_RGB" 301
 # The typed folder survives "Exit Setup" No; Escape and Enter with the focus in the path box
 # do nothing.
 WZ_PATH='C:\Other Place'
-wz_drive type_folder settext 21 "$WZ_PATH" \; setfocus 21 \; expect focus . 21 0 \; key escape \
+wz_drive type_folder settext 21 "$WZ_PATH" \; setfocus 21 \; expect focus . 21 0 \; expect default . none 0 \; key escape \
     \; key enter \; sleep 300 \; expect text 2 "Destination Location" 0 \; expect text 21 "$WZ_PATH" 0
 wz_no_msgbox after_keys_destination
-wz_drive cancel_no pclick 15 \; msgbox \; expect text . "Exit Setup" 0 \; expect text 0xffff "$EXIT_TEXT" 0 \
-    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \; answer No
+wz_drive cancel_no pclick 15 \; "${EXIT_BOX[@]}" \; answer No
 wz_check destination_after_no destination
 
 # An invalid folder disables Next; Back re-enables it on the Licence page ("I Agree", focus
@@ -106,8 +110,7 @@ wz_shot ready banner
 wz_banner_check ready "$BANNER_RGB" 301
 wz_drive ready_back click 17
 wz_check destination_from_ready destination
-wz_drive ready_again click 16 \; pclick 15 \; msgbox \; expect text . "Exit Setup" 0 \; expect text 0xffff "$EXIT_TEXT" 0 \
-    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \
+wz_drive ready_again click 16 \; pclick 15 \; "${EXIT_BOX[@]}" \
     \; answer No \; wait '#32770' "$WZ_TITLE" \; expect text 2 "Start Installation" 0 \; click 16
 wz_check finished_1 finished
 wz_shot finished banner
@@ -117,7 +120,7 @@ wz_banner_check finished "$BANNER_RGB" 301
 
 # Finish through the close box: no question, then the restart question of flag 1.
 wz_drive finish_1 close \; msgbox \; expect text . "Installer Information" 0 \; expect text 0xffff "$RESTART_TEXT" 0 \
-    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \
+    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \; expect default . Yes 0 \
     \; answer Yes \; exitcode-wait
 qv_expect_eq "exit code after the restart question" 0 "$(qv_field code "$(qv_out finish_1 exitcode-wait)")"
 qv_wait "$SETUP_PID"
@@ -127,8 +130,7 @@ rm -rf "$(qv_cpath 'C:\Wizard Test')"
 qv_start setup_one_yes "$WZ_PKG/one/setup.exe"
 SETUP_PID=$QV_PID
 wz_drive yes_1 wait '#32770' "$WZ_TITLE" \; click 16 \; click 16 \; expect text 2 "Destination Location" 0 \
-    \; pclick 15 \; msgbox \; expect text . "Exit Setup" 0 \; expect text 0xffff "$EXIT_TEXT" 0 \
-    \; expect buttons . "Yes,No" 0 \; expect icon . warning 0 \; answer Yes \; exitcode-wait
+    \; pclick 15 \; "${EXIT_BOX[@]}" \; key enter \; waitgone \; exitcode-wait
 qv_expect_eq "exit code after Exit Setup Yes" 0 "$(qv_field code "$(qv_out yes_1 exitcode-wait)")"
 wz_no_msgbox after_yes
 rc=0; qv_wait "$SETUP_PID" || rc=$?

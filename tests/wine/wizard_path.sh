@@ -123,10 +123,10 @@ wz_drive browse_again pclick 19 \; wait '#32770' 'Browse for Folder' \; bffsel '
 # Destination page comes back, as the page table has it, with the folder still typed.
 printf 'in the way\n' >"$(qv_cpath 'C:\')/blocker"
 wz_drive blocked settext 21 'C:\blocker\sub' \; expect enabled 16 1 0 \; click 16 \; expect text 2 "Start Installation" 0 \
-    \; pclick 16 \; msgbox \; answer OK \; wait '#32770' "$WZ_TITLE" \; expect text 2 "Destination Location"
+    \; pclick 16 \; msgbox \; expect default . OK 0 \; answer OK \; wait '#32770' "$WZ_TITLE" \; expect text 2 "Destination Location"
 WZ_PATH='C:\blocker\sub' wz_check destination_again destination
 [ -f "$(qv_cpath 'C:\blocker')" ] || qv_die "the file in the way is gone"
 
-wz_drive leave pclick 15 \; msgbox \; answer Yes \; exitcode-wait
+wz_drive leave pclick 15 \; msgbox \; expect text . "Exit Setup" 0 \; expect default . Yes 0 \; answer Yes \; exitcode-wait
 rc=0; qv_wait "$SETUP_PID" || rc=$?
 qv_expect_eq "exit code of setup" 0 "$rc"

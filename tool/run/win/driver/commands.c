@@ -65,7 +65,7 @@ static void cmd_top(int argc, char **argv)
 static void cmd_msgbox(int argc, char **argv)
 {
     DWORD ms = arg_ms(argc, argv, 0, g_timeout), start;
-    char caption[TEXT_MAX], text[TEXT_MAX], buttons[512];
+    char caption[TEXT_MAX], text[TEXT_MAX], buttons[512], dflt[256];
     const char *icon;
     HWND w = poll_top(0, 0, is_msgbox, ms);
     if (!w)
@@ -74,6 +74,7 @@ static void cmd_msgbox(int argc, char **argv)
     GetWindowTextA(w, caption, sizeof caption);
     msgbox_text(w, text, sizeof text);
     msgbox_buttons(w, buttons, sizeof buttons);
+    dialog_default(w, dflt, sizeof dflt);
     /* The box may not be painted yet when it becomes visible. */
     for (start = GetTickCount();; Sleep(POLL_MS)) {
         icon = msgbox_icon(w);
@@ -85,6 +86,7 @@ static void cmd_msgbox(int argc, char **argv)
     out_str("text", text);
     out_str("buttons", buttons);
     out_str("icon", icon);
+    out_str("default", dflt);
     out_int("pid", (long)g_pid);
     out_str("image", image_of_current());
     out_end();
@@ -101,18 +103,10 @@ static void cmd_answer(int argc, char **argv)
     need_window();
     if (!is_msgbox(box))
         fail("the current window is not a message box");
-    for (c = GetWindow(box, GW_CHILD); c && !found; c = GetWindow(c, GW_HWNDNEXT)) {
-        char *s, *d;
-        if (lstrcmpiA(class_of(c, cls, sizeof cls), "Button") != 0)
-            continue;
-        text_of(c, t, sizeof t);
-        for (s = d = t; *s; s++)
-            if (*s != '&')
-                *d++ = *s;
-        *d = 0;
-        if (lstrcmpiA(t, argv[0]) == 0)
+    for (c = GetWindow(box, GW_CHILD); c && !found; c = GetWindow(c, GW_HWNDNEXT))
+        if (lstrcmpiA(class_of(c, cls, sizeof cls), "Button") == 0 &&
+            lstrcmpiA(button_label(c, t, sizeof t), argv[0]) == 0)
             found = c;
-    }
     if (!found)
         found = control(argv[0]);
     if (!IsWindowVisible(found) || !IsWindowEnabled(found))
@@ -265,7 +259,7 @@ static const struct command commands[] = {
     { "wait", 2, 3, cmd_wait, 0, "<class|*> <caption|*> [ms]  visible top-level window; makes it current" },
     { "waitgone", 0, 1, cmd_waitgone, 0, "[ms]  the current window is destroyed or hidden" },
     { "top", 0, 0, cmd_top, 0, "  list visible top-level windows of other processes" },
-    { "msgbox", 0, 1, cmd_msgbox, 0, "[ms]  wait for a message box, make it current; its caption, text, buttons, icon" },
+    { "msgbox", 0, 1, cmd_msgbox, 0, "[ms]  wait for a message box, make it current; its caption, text, buttons, icon, default" },
     { "answer", 1, 1, cmd_answer, 0, "<id|button text>  press a button of the message box, wait until it closes" },
     { "expect", 3, 4, cmd_expect, check_expect,
       "<property> <id|.> <value> [ms]  poll until it has the value (ms 0: check once)" },

@@ -15,9 +15,10 @@
  * first message box of any of them, which also finds the box of a copy that one started.
  *
  * The files: windows.c finds top-level windows and controls and talks to them, msgbox.c
- * recognises and reads message boxes, commands.c holds the steps that find and look and the
- * table of all steps, expect.c the one check, input.c the steps that act, output.c writes
- * the JSON lines, main.c reads the command line.
+ * recognises and reads message boxes and tells which button of a dialog Enter presses,
+ * commands.c holds the steps that find and look and the table of all steps, expect.c the
+ * one check, input.c the steps that act, output.c writes the JSON lines, main.c reads the
+ * command line.
  */
 #ifndef QV_DRIVER_H
 #define QV_DRIVER_H
@@ -70,11 +71,13 @@ void fail_not_found(const char *what, DWORD ms);
 long arg_num(const char *s, const char *what);
 DWORD arg_ms(int argc, char **argv, int i, DWORD dflt);
 
-/* ---- msgbox.c ---- */
+/* ---- msgbox.c: message boxes, and the buttons of a dialog ---- */
 int is_msgbox(HWND w);
 const char *msgbox_icon(HWND box);                /* error, warning, ..., none, unknown */
 void msgbox_buttons(HWND box, char *buf, int size);   /* "Yes,No", without the & */
 void msgbox_text(HWND box, char *buf, int size);
+const char *button_label(HWND button, char *buf, int size);    /* its text without the & */
+const char *dialog_default(HWND dlg, char *buf, int size);     /* what Enter presses, or none */
 
 /* ---- the steps: commands.c (finding and looking), expect.c (checking), input.c (acting) ---- */
 void cmd_expect(int argc, char **argv);

@@ -67,6 +67,8 @@ static void read_icon(HWND t, char *buf, int size)
     snprintf(buf, size, "%s", msgbox_icon(t));
 }
 
+static void read_default(HWND t, char *buf, int size) { dialog_default(t, buf, size); }
+
 static const struct property properties[] = {
     { "text", 1, 1, 0, read_text, "WM_GETTEXT of a control; for \".\" the window's caption" },
     { "visible", 1, 1, 1, read_visible, "0 or 1" },
@@ -76,6 +78,7 @@ static const struct property properties[] = {
     { "owner", 1, 0, 0, read_owner, "\".\": caption of the owner window, or none" },
     { "buttons", 1, 0, 0, read_buttons, "\".\": the message box's buttons, e.g. Yes,No" },
     { "icon", 1, 0, 0, read_icon, "\".\": the message box's icon: error, warning, information, question, none" },
+    { "default", 1, 0, 0, read_default, "\".\": the button that Enter presses, e.g. Yes, or none" },
 };
 
 static const struct property *find_property(const char *name)
@@ -92,7 +95,7 @@ const char *check_expect(int argc, char **argv)
     const struct property *p = find_property(argv[0]);
     int window = strcmp(argv[1], ".") == 0;
     if (!p)
-        return "unknown property (text, visible, enabled, check, focus, owner, buttons, icon)";
+        return "unknown property (text, visible, enabled, check, focus, owner, buttons, icon, default)";
     if (window && !p->of_window)
         return "this property is one of a control: give its id";
     if (!window && !p->of_control)

@@ -1,4 +1,5 @@
 /* Message boxes: telling them from the other dialogs, and reading what they show. */
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -134,25 +135,35 @@ const char *msgbox_icon(HWND box)
     return best;
 }
 
-/* Button texts in z-order, without the & of their mnemonics, joined by commas. */
+/* A button's text as the user reads it: the & of a mnemonic dropped, && shown as &. */
+const char *button_label(HWND button, char *buf, int size)
+{
+    char *s, *d;
+    text_of(button, buf, size);
+    for (s = d = buf; *s; s++) {
+        if (*s == '&' && s[1] == '&')
+            s++;
+        else if (*s == '&')
+            continue;
+        *d++ = *s;
+    }
+    *d = 0;
+    return buf;
+}
+
+/* Button texts in z-order, joined by commas. */
 void msgbox_buttons(HWND box, char *buf, int size)
 {
     HWND c;
     char cls[64], t[256];
     buf[0] = 0;
     for (c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        char *s, *d;
         class_of(c, cls, sizeof cls);
         if (lstrcmpiA(cls, "Button") != 0 || !IsWindowVisible(c))
             continue;
-        text_of(c, t, sizeof t);
-        for (s = d = t; *s; s++)
-            if (*s != '&' || s[1] == '&')
-                *d++ = *s;
-        *d = 0;
         if (buf[0])
             strncat(buf, ",", size - strlen(buf) - 1);
-        strncat(buf, t, size - strlen(buf) - 1);
+        strncat(buf, button_label(c, t, sizeof t), size - strlen(buf) - 1);
     }
 }
 
@@ -165,4 +176,27 @@ void msgbox_text(HWND box, char *buf, int size)
     for (c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         if (lstrcmpiA(class_of(c, cls, sizeof cls), "Static") == 0 && GetDlgCtrlID(c) == 0xFFFF)
             text_of(c, buf, size);
+}
+
+/* The button that Enter presses in a dialog, found as the dialog manager finds it: the
+ * focused control when it is the default push button (which is how a message box marks its
+ * MB_DEFBUTTONn), else the dialog's default id (DM_GETDEFID). "none" when that is no
+ * visible, enabled button: Enter then does what no button shows. Wine leaves the default id
+ * of every message box at IDOK, so a box whose MB_DEFBUTTONn names no button of it
+ * (MB_DEFBUTTON3 with two) answers Enter with IDOK, a button it does not have. */
+const char *dialog_default(HWND dlg, char *buf, int size)
+{
+    HWND f = focus_of(dlg), def = 0;
+    char cls[64];
+    LRESULT id;
+    if (f && IsChild(dlg, f) && (send_msg(f, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
+        def = f;
+    else if (HIWORD(id = send_msg(dlg, DM_GETDEFID, 0, 0)) == DC_HASDEFID)
+        def = GetDlgItem(dlg, LOWORD(id));
+    if (!def || lstrcmpiA(class_of(def, cls, sizeof cls), "Button") != 0 || !IsWindowVisible(def) ||
+        !IsWindowEnabled(def)) {
+        snprintf(buf, size, "none");
+        return buf;
+    }
+    return button_label(def, buf, size);
 }
