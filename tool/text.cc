@@ -194,4 +194,17 @@ std::string quoted(const std::string &s)
     return out + "\"";
 }
 
+std::string shortened(const std::string &utf8, std::size_t keep)
+{
+    if (utf8.size() <= keep)
+        return utf8;
+    auto continuation = [&](std::size_t i) { return i < utf8.size() && ((unsigned char)utf8[i] & 0xC0) == 0x80; };
+    std::size_t head = keep / 2, tail = utf8.size() - (keep - head);
+    while (head && continuation(head))
+        head--;
+    while (continuation(tail))
+        tail++;
+    return utf8.substr(0, head) + "..." + utf8.substr(tail);
+}
+
 }  // namespace quorvel

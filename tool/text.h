@@ -36,6 +36,12 @@ std::string closest(const std::string &word, const std::vector<std::string> &can
 // "abc" with quotes and C-like escapes for bytes < 0x20, for messages.
 std::string quoted(const std::string &s);
 
+// For messages: a UTF-8 text of more than `keep` bytes cut in the middle, its head and
+// tail joined by "...", never inside a character, so that a hostile path of megabytes
+// still gives a message of one line.
+constexpr std::size_t kShownTextMax = 120;
+std::string shortened(const std::string &utf8, std::size_t keep = kShownTextMax);
+
 }  // namespace quorvel
 
 #endif

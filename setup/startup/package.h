@@ -57,6 +57,12 @@
 /* All paths are built in buffers of this size. */
 #define PATH_BUFFER 260
 
+/* The longest file path, folders included, that setup could ever create: Windows paths
+ * hold 259 bytes, and the shortest install directory, a drive's root ("C:\"), takes 3 of
+ * them before the relative path. A longer one is a damaged package: setup never gets as
+ * far as making its folders (which would cost a system call per backslash). */
+#define FILE_PATH_MAX (PATH_BUFFER - 1 - 3)
+
 /* The longest install directory: the installation reads at most this many characters
  * from the path box. */
 #define INSTALL_DIR_MAX 255
