@@ -3,7 +3,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure test demo bench clean
+# make fuzz: each fuzz target for FUZZ_SECONDS (default three minutes), all at once.
+FUZZ_SECONDS ?= 180
+
+.PHONY: all deps configure test demo bench fuzz clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -22,6 +25,9 @@ demo: all
 
 bench: all
 	cmake --build $(BUILD) --target bench
+
+fuzz: all
+	sh tests/fuzz/run_all.sh $(BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

@@ -27,18 +27,8 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# Sources shared verbatim with the stub: every stub source that makes no system call (it
-# includes neither windows.h nor setup/shared.h) is compiled for the host too, so the tool and the tests run
-# exactly the code that ships.
-file(GLOB QV_STUB_CANDIDATES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/setup/*/*.cpp ${CMAKE_SOURCE_DIR}/common/*.cpp)
-set(QV_STUB_PURE "")
-foreach(f ${QV_STUB_CANDIDATES})
-  file(STRINGS ${f} uses_windows REGEX "#include (<windows.h>|\"setup/shared.h\")")
-  if(NOT uses_windows AND NOT f MATCHES "/common/rt.cpp$")
-    list(APPEND QV_STUB_PURE ${f})
-  endif()
-endforeach()
+set(QV_STUB_ROOT ${CMAKE_SOURCE_DIR})
+include(${CMAKE_SOURCE_DIR}/cmake/stub_pure.cmake)
 add_library(qv_stub_shared STATIC ${QV_STUB_PURE})
 target_include_directories(qv_stub_shared PUBLIC ${CMAKE_SOURCE_DIR})
 
@@ -50,7 +40,7 @@ target_include_directories(qv_stub_shared_asan PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(qv_stub_shared_asan PUBLIC ${QV_SANITIZE})
 target_link_options(qv_stub_shared_asan PUBLIC ${QV_SANITIZE})
 
-foreach(dir tests/unit tests/tools tool/lz tool bench tests/wine)
+foreach(dir tests/unit tests/tools tool/lz tool bench tests/wine tests/fuzz)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
   endif()
