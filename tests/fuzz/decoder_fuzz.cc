@@ -1,5 +1,7 @@
 // The package decoder and the CRC-32 check on any bytes. The input's first four bytes
-// give the output's capacity (up to 1 MiB), the rest is the stream; the output is a heap
+// give the output's capacity (up to 64 KiB: the bounds are the same for any size, and a
+// larger block would come from the sanitizer's slow path on every run), the rest is the
+// stream; the output is a heap
 // block of exactly that capacity, so that a write past it is seen by the sanitizer.
 #include <cstdint>
 #include <initializer_list>
@@ -16,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size < 4)
         return 0;
-    unsigned capacity = package_read_u32(data) & 0xFFFFF;
+    unsigned capacity = package_read_u32(data) & 0xFFFF;
     // The stream in a block of its own size, so that a read past it is seen too.
     std::unique_ptr<unsigned char[]> src(new unsigned char[size - 4 ? size - 4 : 1]);
     std::memcpy(src.get(), data + 4, size - 4);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "setup/install/script.h"
+#include "setup/startup/crc32.h"
 #include "setup/startup/header.h"
 #include "setup/startup/package.h"
 #include "tests/fuzz/log_check.h"
@@ -48,13 +49,27 @@ void check_paths(const quorvel::Decoded &d, int code_page)
 
 }  // namespace
 
+// A package that claims a larger image is left out: the tool would only allocate more
+// before the same decoder runs (decoder_fuzz covers it), and zero-filling up to the
+// tool's 1 GiB limit on every such run would make the fuzzer crawl.
+constexpr std::uint32_t kImageMax = 4u << 20;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     using namespace quorvel;
+    if (size >= PACKAGE_HEAD_SIZE && package_read_u32(data + PACKAGE_UNPACKED_OFFSET) > kImageMax)
+        return 0;
     std::vector<std::uint8_t> file(STUB_SIZE, 0);
     file[0] = 'M';
     file[1] = 'Z';
     file.insert(file.end(), data, data + size);
+    // The CRC-32 is made right, so that every input gets past it to the readers behind
+    // (a wrong one is refused before them, as the unit tests show).
+    if (size > PACKAGE_HEAD_SIZE) {
+        std::uint32_t crc = package_crc32(data + PACKAGE_UNPACKED_OFFSET, (unsigned)(size - PACKAGE_UNPACKED_OFFSET));
+        for (int i = 0; i < 4; i++)
+            file[STUB_SIZE + PACKAGE_CRC_OFFSET + i] = (std::uint8_t)(crc >> (8 * i));
+    }
     std::string why;
     Decoded d;
     if (decode_package(file, &d, &why) && check_image(d.image, &why)) {
