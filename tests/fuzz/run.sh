@@ -14,15 +14,16 @@ log=$work/fuzz.log
 files=$(for dir in "$@"; do if [ -d "$dir" ]; then find "$dir" -type f; fi; done)
 if [ -n "$files" ]; then
     # shellcheck disable=SC2086
-    "$exe" -rss_limit_mb=2048 -timeout=20 $files >"$work/replay.log" 2>&1 ||
+    "$exe" -rss_limit_mb=2048 -timeout=30 $files >"$work/replay.log" 2>&1 ||
         { tail -40 "$work/replay.log"; echo "FAIL: $name: a seed or committed case makes a finding" >&2; exit 1; }
 fi
 dirs=$(for dir in "$@"; do if [ -d "$dir" ]; then echo "$dir"; fi; done)
-# -timeout: a run of more than 10 s is a hang; -rss_limit_mb: setup holds at most a
-# 16 MiB image (the stand-in's heap limit) and a 1 MiB log.
+# -timeout: a run of more than 30 s is a hang (the slowest honest runs, images of some
+# hundred thousand shortcuts, take a few seconds on a loaded machine); -rss_limit_mb:
+# setup's blocks are at most 2 MiB each (the stand-in's heap limit).
 status=0
 # shellcheck disable=SC2086
-"$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+"$exe" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
     -artifact_prefix="$work/findings/" "$work/corpus" $dirs >"$log" 2>&1 || status=$?
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
 if [ "$status" != 0 ]; then

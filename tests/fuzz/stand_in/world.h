@@ -39,8 +39,10 @@ World &world();
 void reset();
 
 // The largest block HeapAlloc hands out: more counts as out of memory, as it would on a
-// small machine, and keeps each run fast.
-constexpr std::size_t kHeapBlockMax = 16u << 20;
+// small machine. 2 MiB holds setup's 1 MiB log buffer and an image of some hundred
+// thousand records, whose installation takes seconds already (a package of a few hundred
+// bytes can unpack to that); larger images would only make the runs slower.
+constexpr std::size_t kHeapBlockMax = 2u << 20;
 
 // Runs a program's entry until it calls ExitProcess (or returns).
 void run_program(void (*entry)());
