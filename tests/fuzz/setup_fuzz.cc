@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // One system call per backslash with the whole prefix each time would show as work
     // quadratic in a path's length; a path setup can create costs at most 64 bytes of work
     // per byte.
-    if (w.path_bytes > 1024ull * (g_image_size + 1024))
+    if (w.path_bytes > 1024 * ((std::uint64_t)g_image_size + 1024))
         fuzz::fail("the file system calls took work out of proportion to the package");
     if (g_installed) {
         auto it = w.files.find(standin::full_key("Uninstall.exe"));
