@@ -427,6 +427,44 @@ TEST(ScriptReader, RegistrySectionEndsAtAnyOtherFourBytes)
     }
 }
 
+// A file path that setup could never create, even below a drive's root, is a damaged
+// package: refused by the check, whether it is the first record or a later one, before any
+// folder of it would be made.
+TEST(ScriptReader, CheckRefusesAFilePathTooLongForAnyInstallDirectory)
+{
+    std::string deep;
+    while (deep.size() < FILE_PATH_MAX - 1)
+        deep += "a\\";
+    deep.resize(FILE_PATH_MAX - 1);
+    const struct {
+        std::string path;
+        bool accepted;
+    } cases[] = {
+        { std::string(FILE_PATH_MAX, 'x'), true },
+        { std::string(FILE_PATH_MAX + 1, 'x'), false },
+        { deep + "b", true },
+        { deep + "bc", false },
+        { std::string(1 << 20, '\\'), false },
+    };
+    for (const auto &t : cases) {
+        for (bool second : { false, true }) {
+            SCOPED_TRACE(testing::Message() << t.path.size() << " bytes, second " << second);
+            Script s;
+            if (second)
+                s.file("first", "1");
+            s.file(t.path, "abc").u8(0).u8(0).str("OK").u8(0);
+            Reader rd(s.bytes);
+            EXPECT_EQ(script_check(rd.image.get(), rd.image.get() + s.bytes.size()), t.accepted);
+            FileRecord f;
+            bool last = false;
+            if (second)
+                ASSERT_TRUE(script_read_file(&rd.c, &f, &last));
+            EXPECT_EQ(script_read_file(&rd.c, &f, &last), t.accepted);
+            EXPECT_EQ(rd.c.bad, !t.accepted);
+        }
+    }
+}
+
 TEST(ScriptReader, CheckRefusesAnEmptyFileSection)
 {
     Script s;
