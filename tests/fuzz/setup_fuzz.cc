@@ -1,13 +1,15 @@
 // setup on a package of any bytes, from its entry on: the package read from its own file,
 // the CRC-32 (the damaged-package question is answered Yes, so that every input goes on),
 // the decoder, the header and requirements, the splash with its drawing, the banner, the
-// script check; and where setup shows the wizard, the wizard's page machine walked through
-// every page (Back included) with the texts each page sets, the banner's drawing, and the
-// installation its Install step runs, through every record kind and every log write, then
-// the finish text and the restart flag.
+// script check; and where setup shows the wizard, the wizard dialog itself, driven as a
+// user clicks it: Next through every page and Back once from each, the licence box typed
+// into, the folder browser, the path box's check, the banner painted whenever a title
+// changes, and the installation its Install step runs, through every record kind and
+// every log write, then the finish text and the restart.
 //
 // Beyond the sanitizers: each drawing reads only its bitmap's block; the file system
-// work stays linear in the image; the log that setup writes into Uninstall.exe is
+// work stays linear in the image; the wizard reaches its end and closes with the restart
+// the script asks for; the log that setup writes into Uninstall.exe is
 // accepted by the uninstaller's reader and comes out of setup's writer again byte for byte.
 #include <cstdio>
 #include <cstdlib>
@@ -15,137 +17,89 @@
 #include <string>
 
 #include "common/package.h"
-#include "setup/install/install.h"
 #include "setup/runtime.h"
 #include "setup/shared.h"
 #include "setup/startup/startup.h"
 #include "setup/wizard/pages.h"
-#include "setup/wizard/path_check.h"
-#include "setup/wizard/wizard.h"
 #include "tests/fuzz/bitmap_check.h"
 #include "tests/fuzz/log_check.h"
 #include "tests/fuzz/stand_in/world.h"
 
+// The dialog's own file, taken in whole so that its variables can start from zero in
+// every run, as they do in a fresh process.
+#include "setup/wizard/wizard.cpp"
+
 extern "C" void __stdcall entry();
 
-// The wizard dialog's place: this file. It keeps what the dialog keeps, and drives the
-// real page machine with operations that do to the texts what the dialog's controls do.
 namespace {
 
-const HWND k_dialog = (HWND)(uintptr_t)11;
-const HWND k_path_box = (HWND)(uintptr_t)21;
-// What a user types into the path box when the start-up default does not pass the check.
+// What a user types into the path box when the folder in it does not pass the check.
 const char k_typed_dir[] = "C:\\Fuzz Test";
 
-BitmapView s_banner;
-int s_banner_x;
-InstallOutcome s_outcome;
-unsigned s_installs;  // Install steps taken in this run
-bool s_installed;     // one of them installed
-bool s_shown;         // the wizard ran in this run
+bool s_shown;      // the wizard ran in this run
+bool s_installed;  // its Install step installed
 
-void touch_text(const char *s)
-{
-    volatile std::size_t n = std::strlen(s);
-    (void)n;
-}
+HWND control(int id) { return GetDlgItem(0, id); }
 
-// The text number's text as the dialog sets it: the package's texts as they are, the
-// page texts formatted with the product name into the shared buffer.
-const char *page_text(unsigned n)
+void command(HWND dialog, DLGPROC proc, int id, unsigned code = 0)
 {
-    switch (n) {
-    case T_WELCOME_TEXT:
-        return g_header.welcome_text;
-    case T_LICENCE_TEXT:
-        return g_header.licence_text;
-    case T_FINISH_TEXT:
-        return s_outcome.finish_text;
-    case T_INSTALL_DIR:
-        return g_install_dir;
-    }
-    if (n >= T_COUNT)
-        fuzz::fail("wizard: a text number that names no text");
-    text_format(g_text, sizeof g_text, wizard_text(n), g_header.product_name);
-    return g_text;
-}
-
-void set_text(unsigned slot, unsigned text)
-{
-    if (slot >= C_COUNT)
-        fuzz::fail("wizard: a control slot that names no control");
-    const char *s = page_text(text);
-    touch_text(s);
-    if (slot != C_PATH)
-        return;
-    // The path box: setting it runs the folder check, which keeps the install directory
-    // equal to the box and lets only a path through that passes the character rules.
+    proc(dialog, WM_COMMAND, (WPARAM)(id | code << 16), (LPARAM)control(id));
     standin::World &w = standin::world();
-    w.path_box = s;
-    if (!path_chars_pass(w.path_box.c_str()))
-        w.path_box = k_typed_dir;
-    text_copy(g_install_dir, w.path_box.c_str(), PATH_BUFFER);
-}
-
-void change(unsigned slot, unsigned how)
-{
-    if (slot >= C_COUNT)
-        fuzz::fail("wizard: a control slot that names no control");
-}
-
-bool install()
-{
-    s_installs++;
-    bool done = install_run(k_dialog, k_path_box, &s_outcome);
-    if (done) {
-        s_installed = true;
-        touch_text(s_outcome.finish_text);
+    if (w.repaint_asked) {
+        w.repaint_asked = false;
+        proc(dialog, WM_PAINT, 0, 0);
     }
-    return done;
 }
 
-const PageOps k_page_ops = {set_text, change, install};
-
-void paint(unsigned repaint)
+// A user who goes through every page and back once, and gives up (Cancel, then Yes) when
+// the installation could not enter its folder.
+void click_through(HWND dialog, DLGPROC proc)
 {
-    if ((repaint & REPAINT_BANNER) && s_banner.bits)
-        SetDIBitsToDevice(0, s_banner_x, 0, s_banner.width, s_banner.height, 0, 0, 0, s_banner.height, s_banner.bits,
-                          (const BITMAPINFO *)s_banner.info, DIB_RGB_COLORS);
+    s_shown = true;
+    standin::World &w = standin::world();
+    proc(dialog, WM_INITDIALOG, 0, 0);
+    proc(dialog, WM_PAINT, 0, 0);
+    proc(dialog, WM_CTLCOLORSTATIC, 0, (LPARAM)control(ID_TITLE));
+    unsigned backed = 0;  // the pages Back was clicked on, as bits of their states
+    bool browsed = false;
+    bool tried = false;  // Install was clicked
+    for (unsigned clicks = 0; pages_state() != STATE_FINISHED && !w.dialog_ended; clicks++) {
+        WizardState state = pages_state();
+        if (clicks > 16)
+            fuzz::fail("wizard: the pages do not reach their end");
+        if (state == STATE_LICENCE)
+            command(dialog, proc, ID_LICENCE, EN_CHANGE);
+        if (state == STATE_DESTINATION) {
+            if (tried)
+                break;  // the Install step came back here: nothing was installed
+            if (!browsed) {
+                // The browser's choice, then the folder that was there typed in again.
+                std::string was = w.texts[control(ID_PATH)];
+                command(dialog, proc, ID_BROWSE);
+                browsed = true;
+                SetWindowTextA(control(ID_PATH), was.c_str());
+            }
+            if (w.disabled[control(ID_NEXT)])
+                SetWindowTextA(control(ID_PATH), k_typed_dir);
+            if (w.disabled[control(ID_NEXT)])
+                fuzz::fail("wizard: the path check refuses a plain folder on drive C:");
+        }
+        if (state != STATE_WELCOME && !(backed & (1u << state))) {
+            backed |= 1u << state;
+            command(dialog, proc, ID_BACK);
+        } else {
+            tried = state == STATE_READY;
+            command(dialog, proc, ID_NEXT);
+        }
+    }
+    s_installed = pages_state() == STATE_FINISHED;
+    if (!w.dialog_ended)
+        command(dialog, proc, ID_CANCEL);
+    if (!w.dialog_ended)
+        fuzz::fail("wizard: Cancel does not close the dialog");
 }
 
 }  // namespace
-
-bool wizard_banner(const BitmapBlock *banner)
-{
-    if (!bitmap_read(banner->bmp, banner->length, &s_banner))
-        return false;
-    s_banner_x = banner_x_offset(banner->setting, s_banner.width);
-    return true;
-}
-
-// Next through every page, and Back once from each page that has it, up to the Finished
-// page; an Install step that installs nothing brings the Destination page back, where the
-// user gives up (the dialog's Cancel, answered Yes).
-bool wizard_run()
-{
-    s_shown = true;
-    paint(pages_start(&k_page_ops, g_header.licence_text[0] != 0) | REPAINT_BANNER);
-    unsigned backed = 0;  // the pages Back was pressed on, as bits of their states
-    for (unsigned presses = 0; pages_state() != STATE_FINISHED; presses++) {
-        WizardState state = pages_state();
-        if (presses > 16)
-            fuzz::fail("wizard: the pages do not reach their end");
-        if (state == STATE_DESTINATION && s_installs)
-            return false;
-        if (state != STATE_WELCOME && !(backed & (1u << state))) {
-            backed |= 1u << state;
-            paint(pages_back(&k_page_ops));
-        } else {
-            paint(pages_next(&k_page_ops));
-        }
-    }
-    return s_outcome.restart;
-}
 
 // The module as the loader maps it: setup reads its own PE headers for the certificate
 // table's offset (none here).
@@ -168,12 +122,14 @@ void reset_setup()
     std::memset(g_install_dir, 0, sizeof g_install_dir);
     std::memset(&g_version, 0, sizeof g_version);
     std::memset(g_text, 0, sizeof g_text);
+    s_dialog = 0;
+    std::memset(s_controls, 0, sizeof s_controls);
+    s_banner_pen = 0;
     std::memset(&s_banner, 0, sizeof s_banner);
     s_banner_x = 0;
     std::memset(&s_outcome, 0, sizeof s_outcome);
-    s_installs = 0;
-    s_installed = false;
     s_shown = false;
+    s_installed = false;
 }
 
 void check_drawing(const void *info, const void *bits, std::uint32_t lines)
@@ -199,12 +155,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     w.own_file.insert(w.own_file.end(), data, data + size);
     w.resource.assign(UNINSTALLER_SIZE, 'U');
     w.on_draw = check_drawing;
+    w.run_dialog = click_through;
+    // The path box is an edit control: a new text reports a change to the dialog.
+    w.on_text_set = [](HWND window) {
+        if (window == control(ID_PATH) && s_dialog)
+            wizard_proc(s_dialog, WM_COMMAND, (WPARAM)(ID_PATH | EN_CHANGE << 16), (LPARAM)window);
+    };
     standin::run_program(entry);
     if (std::getenv("QV_FUZZ_TRACE"))
         std::fprintf(stderr,
-                     "setup: wizard %d on page %d, %u installs, installed %d, restart %d, %u boxes, %zu files, %u links, "
+                     "setup: wizard %d on page %d, installed %d, restart %d, %u boxes, %zu files, %u links, "
                      "%u values, log %u bytes\n",
-                     s_shown, s_shown ? (int)pages_state() : -1, s_installs, s_installed, s_outcome.restart, w.message_boxes,
+                     s_shown, s_shown ? (int)pages_state() : -1, s_installed, s_outcome.restart, w.message_boxes,
                      w.files.size(), w.links_saved, w.values_set, g_log.cursor);
 
     // One system call per backslash with the whole prefix each time would show as work
@@ -214,6 +176,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::uint64_t image_size = size >= PACKAGE_HEAD_SIZE ? package_read_u32(data + PACKAGE_UNPACKED_OFFSET) : 0;
     if (w.path_bytes > 1024 * (image_size + 1024))
         fuzz::fail("the file system calls took work out of proportion to the package");
+    // The dialog's result asks start-up for the restart: exactly when the installation's
+    // script does.
+    if (s_shown && w.dialog_result != (INT_PTR)(s_installed && s_outcome.restart))
+        fuzz::fail("wizard: the dialog's result is not the restart the script asks for");
     if (s_installed) {
         auto it = w.files.find(standin::full_key("Uninstall.exe"));
         // A log cut off at the buffer's end is damaged by design (the writer says so).

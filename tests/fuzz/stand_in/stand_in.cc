@@ -417,6 +417,12 @@ BOOL DeleteFileA(LPCSTR path)
     return g_world->files.erase(standin::full_key(path)) ? TRUE : FALSE;
 }
 
+// Drive C: alone exists.
+UINT GetDriveTypeA(LPCSTR root)
+{
+    return standin::upper(std::string(root, touch(root))) == "C:\\" ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
+}
+
 BOOL SetCurrentDirectoryA(LPCSTR path)
 {
     touch(path, true);
@@ -618,15 +624,100 @@ BOOL ExitWindowsEx(UINT, DWORD) { return TRUE; }
 
 void InitCommonControls() {}
 
-int GetWindowTextA(HWND, LPSTR buffer, int size)
+int GetWindowTextA(HWND window, LPSTR buffer, int size)
 {
     if (size <= 0)
         return 0;
-    std::size_t n = std::min(g_world->path_box.size(), (std::size_t)size - 1);
-    std::memcpy(buffer, g_world->path_box.data(), n);
+    const std::string &text = g_world->texts[window];
+    std::size_t n = std::min(text.size(), (std::size_t)size - 1);
+    std::memmove(buffer, text.data(), n);
     buffer[n] = 0;
     return (int)n;
 }
+
+BOOL SetWindowTextA(HWND window, LPCSTR text)
+{
+    std::string &now = g_world->texts[window];
+    std::string was = now;
+    now.assign(text, touch(text));
+    if (now != was && g_world->on_text_set)
+        g_world->on_text_set(window);
+    return TRUE;
+}
+
+// The modal dialog runs as long as the world's driver sends it messages.
+INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR, HWND, DLGPROC proc, LPARAM)
+{
+    g_world->dialog_ended = false;
+    g_world->dialog_result = -1;
+    if (g_world->run_dialog)
+        g_world->run_dialog((HWND)(uintptr_t)11, proc);
+    return g_world->dialog_ended ? g_world->dialog_result : -1;
+}
+
+BOOL EndDialog(HWND, INT_PTR result)
+{
+    g_world->dialog_ended = true;
+    g_world->dialog_result = result;
+    return TRUE;
+}
+
+// A control's handle: its id above a base that no other handle uses.
+HWND GetDlgItem(HWND, int id) { return (HWND)(uintptr_t)(0x1000 + id); }
+
+LRESULT SendMessageA(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+BOOL ShowWindow(HWND, int) { return TRUE; }
+
+BOOL EnableWindow(HWND window, BOOL enable)
+{
+    bool was = g_world->disabled[window];
+    g_world->disabled[window] = !enable;
+    return was;
+}
+
+HWND SetFocus(HWND) { return nullptr; }
+
+BOOL InvalidateRect(HWND, const RECT *, BOOL)
+{
+    g_world->repaint_asked = true;
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND, POINT *point)
+{
+    point->x += 100;
+    point->y += 100;
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND, HWND, int, int, int, int, UINT) { return TRUE; }
+
+// The folder browser's children are all there.
+HWND FindWindowExA(HWND, HWND, LPCSTR cls, LPCSTR title)
+{
+    if (cls)
+        touch(cls);
+    if (title)
+        touch(title);
+    return (HWND)(uintptr_t)31;
+}
+
+HFONT CreateFontA(int, int, int, int, int, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, LPCSTR face)
+{
+    touch(face);
+    return (HFONT)(uintptr_t)41;
+}
+
+HPEN CreatePen(int, int, DWORD) { return (HPEN)(uintptr_t)42; }
+
+HGDIOBJ SelectObject(HDC, HGDIOBJ) { return nullptr; }
+
+HGDIOBJ GetStockObject(int) { return (HGDIOBJ)(uintptr_t)43; }
+
+BOOL Rectangle(HDC, int, int, int, int) { return TRUE; }
+
+int SetBkMode(HDC, int) { return 0; }
 
 WORD RegisterClassExA(const WNDCLASSEXA *cls)
 {
@@ -710,6 +801,15 @@ BOOL SHGetPathFromIDListA(LPITEMIDLIST list, LPSTR path)
 {
     const char *p = standin::shell_folder((int)(uintptr_t)list - 1);
     return p && standin::copy_out(p, path, MAX_PATH);
+}
+
+// The user picks the Documents folder.
+LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA *info)
+{
+    touch(info->lpszTitle);
+    if (info->lpfn)
+        info->lpfn((HWND)(uintptr_t)32, BFFM_INITIALIZED, 0, info->lParam);
+    return (LPITEMIDLIST)(uintptr_t)(CSIDL_PERSONAL + 1);
 }
 
 HRESULT CoInitialize(void *) { return S_OK; }

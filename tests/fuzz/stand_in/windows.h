@@ -51,6 +51,12 @@ typedef HANDLE HGLOBAL;
 typedef intptr_t (*FARPROC)();
 typedef struct ITEMIDLIST__ *LPITEMIDLIST;
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef intptr_t INT_PTR;
+typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef struct HFONT__ *HFONT;
+typedef struct HPEN__ *HPEN;
+typedef void *HGDIOBJ;
+typedef int (*BFFCALLBACK)(HWND, UINT, LPARAM, LPARAM);
 
 #define HFILE_ERROR (-1)
 #define OF_READ 0
@@ -96,6 +102,29 @@ typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define MOVEFILE_DELAY_UNTIL_REBOOT 0x4
 #define NORMAL_PRIORITY_CLASS 0x20
 #define WM_PAINT 0x000F
+#define WM_CLOSE 0x0010
+#define WM_SETFONT 0x0030
+#define WM_INITDIALOG 0x0110
+#define WM_COMMAND 0x0111
+#define WM_CTLCOLORSTATIC 0x0138
+#define EN_CHANGE 0x0300
+#define LOWORD(w) ((WORD)((ULONG_PTR)(w) & 0xFFFF))
+#define HIWORD(w) ((WORD)(((ULONG_PTR)(w) >> 16) & 0xFFFF))
+#define SW_HIDE 0
+#define SW_SHOW 5
+#define HWND_BOTTOM ((HWND)1)
+#define FW_BOLD 700
+#define DEFAULT_CHARSET 1
+#define PS_NULL 5
+#define TRANSPARENT 1
+#define NULL_BRUSH 5
+#define DRIVE_NO_ROOT_DIR 1
+#define DRIVE_REMOVABLE 2
+#define DRIVE_FIXED 3
+#define BIF_RETURNONLYFSDIRS 0x1
+#define BIF_STATUSTEXT 0x4
+#define BIF_EDITBOX 0x10
+#define BFFM_INITIALIZED 1
 #define WM_TIMER 0x0113
 #define CS_VREDRAW 0x1
 #define CS_HREDRAW 0x2
@@ -164,6 +193,9 @@ struct TOKEN_PRIVILEGES {
 struct RECT {
     LONG left, top, right, bottom;
 };
+struct POINT {
+    LONG x, y;
+};
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -197,6 +229,17 @@ struct PROCESS_INFORMATION {
     DWORD dwProcessId, dwThreadId;
 };
 typedef void *LPSECURITY_ATTRIBUTES;
+
+struct BROWSEINFOA {
+    HWND hwndOwner;
+    LPITEMIDLIST pidlRoot;
+    LPSTR pszDisplayName;
+    LPCSTR lpszTitle;
+    UINT ulFlags;
+    BFFCALLBACK lpfn;
+    LPARAM lParam;
+    int iImage;
+};
 
 struct USER_INFO_1 {
     LPWSTR usri1_name, usri1_password;
@@ -241,6 +284,7 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 BOOL RemoveDirectoryA(LPCSTR path);
 BOOL DeleteFileA(LPCSTR path);
 BOOL SetCurrentDirectoryA(LPCSTR path);
+UINT GetDriveTypeA(LPCSTR root);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL fail_if_exists);
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
@@ -277,6 +321,26 @@ HWND FindWindowA(LPCSTR cls, LPCSTR title);
 BOOL ExitWindowsEx(UINT flags, DWORD reason);
 void InitCommonControls();
 int GetWindowTextA(HWND window, LPSTR buffer, int size);
+BOOL SetWindowTextA(HWND window, LPCSTR text);
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+HWND GetDlgItem(HWND dialog, int id);
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+BOOL ShowWindow(HWND window, int how);
+BOOL EnableWindow(HWND window, BOOL enable);
+HWND SetFocus(HWND window);
+BOOL InvalidateRect(HWND window, const RECT *rect, BOOL erase);
+BOOL ClientToScreen(HWND window, POINT *point);
+BOOL SetWindowPos(HWND window, HWND after, int x, int y, int width, int height, UINT flags);
+HWND FindWindowExA(HWND parent, HWND after, LPCSTR cls, LPCSTR title);
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strike_out, DWORD charset, DWORD precision, DWORD clip, DWORD quality, DWORD pitch,
+                  LPCSTR face);
+HPEN CreatePen(int style, int width, DWORD colour);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+HGDIOBJ GetStockObject(int object);
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+int SetBkMode(HDC dc, int mode);
 WORD RegisterClassExA(const WNDCLASSEXA *cls);
 HWND CreateWindowExA(DWORD ex_style, LPCSTR cls, LPCSTR title, DWORD style, int x, int y, int width, int height,
                      HWND parent, void *menu, HINSTANCE instance, void *param);
@@ -298,6 +362,7 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int src_x
 /* shell32, ole32 */
 HRESULT SHGetSpecialFolderLocation(HWND owner, int folder, LPITEMIDLIST *list);
 BOOL SHGetPathFromIDListA(LPITEMIDLIST list, LPSTR path);
+LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA *info);
 HRESULT CoInitialize(void *reserved);
 void CoUninitialize();
 HRESULT CoCreateInstance(REFCLSID cls, IUnknown *outer, DWORD context, REFIID iid, void **object);

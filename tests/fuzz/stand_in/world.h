@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>  // the stand-in's
+
 namespace standin {
 
 struct World {
@@ -15,7 +17,18 @@ struct World {
     std::string module_path;
     std::vector<std::uint8_t> own_file;
     std::string command_line;
-    std::string path_box;  // what the wizard's path box holds
+    // The windows' texts, and the controls disabled by EnableWindow.
+    std::map<HWND, std::string> texts;
+    std::map<HWND, bool> disabled;
+    // Runs a modal dialog in DialogBoxParamA: sends its procedure the messages a user's
+    // clicks would; DialogBoxParamA returns what EndDialog was given (-1 without it).
+    std::function<void(HWND dialog, DLGPROC proc)> run_dialog;
+    // Called when SetWindowTextA changed a window's text (where an edit control sends
+    // EN_CHANGE to its dialog).
+    std::function<void(HWND window)> on_text_set;
+    bool repaint_asked = false;  // InvalidateRect since the dialog last painted
+    bool dialog_ended = false;
+    INT_PTR dialog_result = -1;
     std::string cwd = "C:\\";
     // Folders and files by their full path in upper case, as Windows compares them.
     std::map<std::string, bool> folders;
