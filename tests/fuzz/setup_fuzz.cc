@@ -9,8 +9,8 @@
 //
 // Beyond the sanitizers: each drawing reads only its bitmap's block; the file system
 // work stays linear in the image; the wizard reaches its end and closes with the restart
-// the script asks for; the log that setup writes into Uninstall.exe is
-// accepted by the uninstaller's reader and comes out of setup's writer again byte for byte.
+// the script asks for; the log that setup writes into Uninstall.exe is accepted by the
+// uninstaller's reader and comes out of setup's writer again byte for byte.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
