@@ -4,12 +4,13 @@
 // script check; and where setup shows the wizard, the wizard dialog itself, driven as a
 // user clicks it: Next through every page and Back once from each, the licence box typed
 // into, the folder browser, the path box's check, the banner painted whenever a title
-// changes, and the installation its Install step runs, through every record kind and
-// every log write, then the finish text and the restart.
+// changes, a first Install into a folder that cannot be made, and the installation the
+// second one runs, through every record kind and every log write, then the finish text
+// and the restart.
 //
 // Beyond the sanitizers: each drawing reads only its bitmap's block; the file system
-// work stays linear in the image; the wizard reaches its end and closes with the restart
-// the script asks for; the log that setup writes into Uninstall.exe is accepted by the
+// work stays linear in the image; the wizard reaches its end, installs nothing into a
+// folder it cannot make, and closes with the restart the script asks for; the log that setup writes into Uninstall.exe is accepted by the
 // uninstaller's reader and comes out of setup's writer again byte for byte.
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,9 @@ namespace {
 
 // What a user types into the path box when the folder in it does not pass the check.
 const char k_typed_dir[] = "C:\\Fuzz Test";
+// A folder that passes the check but that the drive cannot hold (too long a path): the
+// first Install goes there, fails, and brings the Destination page back.
+const std::string k_unusable_dir = "C:\\" + std::string(250, 'a');
 
 bool s_shown;      // the wizard ran in this run
 bool s_installed;  // its Install step installed
@@ -51,46 +55,60 @@ void command(HWND dialog, DLGPROC proc, int id, unsigned code = 0)
     }
 }
 
-// A user who goes through every page and back once, and gives up (Cancel, then Yes) when
-// the installation could not enter its folder.
+// A user who goes through every page and back once, installs first into a folder that
+// cannot be made, then into the package's (or one typed in), and gives up (Cancel, then
+// Yes) when that could not be entered either.
 void click_through(HWND dialog, DLGPROC proc)
 {
     s_shown = true;
     standin::World &w = standin::world();
+    HWND path = control(ID_PATH);
     proc(dialog, WM_INITDIALOG, 0, 0);
     proc(dialog, WM_PAINT, 0, 0);
     proc(dialog, WM_CTLCOLORSTATIC, 0, (LPARAM)control(ID_TITLE));
     unsigned backed = 0;  // the pages Back was clicked on, as bits of their states
-    bool browsed = false;
-    bool tried = false;  // Install was clicked
+    std::string chosen;   // the folder to install into, once the path box has been seen
+    bool tried = false;   // the last click was Install
+    unsigned installs = 0;
     for (unsigned clicks = 0; pages_state() != STATE_FINISHED && !w.dialog_ended; clicks++) {
         WizardState state = pages_state();
-        if (clicks > 16)
+        if (clicks > 24)
             fuzz::fail("wizard: the pages do not reach their end");
         if (state == STATE_LICENCE)
             command(dialog, proc, ID_LICENCE, EN_CHANGE);
         if (state == STATE_DESTINATION) {
-            if (tried)
-                break;  // the Install step came back here: nothing was installed
-            if (!browsed) {
+            if (tried && installs == 2)
+                break;  // the Install step came back here again: nothing was installed
+            if (chosen.empty()) {
                 // The browser's choice, then the folder that was there typed in again.
-                std::string was = w.texts[control(ID_PATH)];
+                std::string was = w.texts[path];
                 command(dialog, proc, ID_BROWSE);
-                browsed = true;
-                SetWindowTextA(control(ID_PATH), was.c_str());
+                SetWindowTextA(path, was.c_str());
+                if (w.disabled[control(ID_NEXT)])
+                    SetWindowTextA(path, k_typed_dir);
+                if (w.disabled[control(ID_NEXT)])
+                    fuzz::fail("wizard: the path check refuses a plain folder on drive C:");
+                chosen = w.texts[path];
             }
+            if (backed & (1u << state))
+                SetWindowTextA(path, installs ? chosen.c_str() : k_unusable_dir.c_str());
             if (w.disabled[control(ID_NEXT)])
-                SetWindowTextA(control(ID_PATH), k_typed_dir);
-            if (w.disabled[control(ID_NEXT)])
-                fuzz::fail("wizard: the path check refuses a plain folder on drive C:");
+                fuzz::fail("wizard: the path check refuses a folder it passed before");
         }
+        tried = false;
+        unsigned logged = g_log.cursor;
         if (state != STATE_WELCOME && !(backed & (1u << state))) {
             backed |= 1u << state;
             command(dialog, proc, ID_BACK);
         } else {
-            tried = state == STATE_READY;
+            if (state == STATE_READY) {
+                tried = true;
+                installs++;
+            }
             command(dialog, proc, ID_NEXT);
         }
+        if (tried && installs == 1 && (pages_state() != STATE_DESTINATION || g_log.cursor != logged))
+            fuzz::fail("wizard: an installation into a folder that cannot be made went on or logged");
     }
     s_installed = pages_state() == STATE_FINISHED;
     if (!w.dialog_ended)
