@@ -4,7 +4,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure test demo bench install package clean
+# make fuzz: each fuzz target for FUZZ_SECONDS (default three minutes), all at once.
+FUZZ_SECONDS ?= 180
+
+.PHONY: all deps configure test demo bench fuzz install package clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -36,6 +39,9 @@ install: all
 # A Debian package of the same, in $(BUILD)/package/.
 package: all
 	cd $(BUILD) && cpack -G DEB
+
+fuzz: all
+	sh tests/fuzz/run_all.sh $(BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

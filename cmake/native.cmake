@@ -29,25 +29,8 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# Sources shared verbatim with the stub: every stub source that makes no system call is
-# compiled for the host too, so the tool and the tests run exactly the code that ships.
-# (rt.cpp is left out: the host has its own memset and memcpy.)
-set(QV_STUB_PURE
-  common/header.cpp
-  common/text.cpp
-  common/uninstall_log.cpp
-  setup/install/dir_limit.cpp
-  setup/install/link_path.cpp
-  setup/install/script.cpp
-  setup/install/setup_path.cpp
-  setup/startup/container.cpp
-  setup/startup/crc32.cpp
-  setup/startup/requirements.cpp
-  setup/startup/unpack.cpp
-  setup/wizard/pages.cpp
-  setup/wizard/path_check.cpp
-  setup/wizard/texts.cpp)
-list(TRANSFORM QV_STUB_PURE PREPEND ${CMAKE_SOURCE_DIR}/)
+set(QV_STUB_ROOT ${CMAKE_SOURCE_DIR})
+include(${CMAKE_SOURCE_DIR}/cmake/stub_pure.cmake)
 add_library(qv_stub_shared STATIC ${QV_STUB_PURE})
 target_include_directories(qv_stub_shared PUBLIC ${CMAKE_SOURCE_DIR})
 
@@ -59,7 +42,7 @@ target_include_directories(qv_stub_shared_asan PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(qv_stub_shared_asan PUBLIC ${QV_SANITIZE})
 target_link_options(qv_stub_shared_asan PUBLIC ${QV_SANITIZE})
 
-foreach(dir tests/unit tests/tools tool/lz tool bench tests/wine)
+foreach(dir tests/unit tests/tools tool/lz tool bench tests/wine tests/fuzz)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
   endif()

@@ -82,6 +82,10 @@ bool bitmap_read(const unsigned char *bmp, unsigned length, BitmapView *v)
         v->height = h < 0 ? 0u - (unsigned)h : (unsigned)h;
         bpp = read_u16(info + 14);
         compression = package_read_u32(info + 16);
+        /* BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS only: the drawing would hand JPEG or PNG
+         * data (4, 5) to the driver, which reads the stored size, not rows */
+        if (compression > 3)
+            return false;
         image_size = package_read_u32(info + 20);
         unsigned used = package_read_u32(info + 32);
         if (used == 0 && bpp <= 8)

@@ -52,6 +52,13 @@
 #define PACKAGE_STREAM_OFFSET 8
 #define PACKAGE_HEAD_SIZE 8
 
+/* The longest file path, folders included, that setup could ever create: Windows paths
+ * hold 259 bytes (PATH_BUFFER, common/text.h, less the NUL), and the shortest install
+ * directory, a drive's root ("C:\\"), takes 3 of them before the relative path. A longer
+ * one is a damaged package: setup never gets as far as making its folders (which would
+ * cost a system call per backslash). */
+#define FILE_PATH_MAX (260 - 1 - 3)
+
 /* The longest product name that the tool packages: setup and the uninstaller format it
  * into texts and key paths of fixed buffers. */
 #define PRODUCT_NAME_MAX 138

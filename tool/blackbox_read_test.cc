@@ -148,6 +148,58 @@ TEST(BlackBox, ExtractRefusesPathsThatLeaveTheFolder)
     EXPECT_FALSE(fs::exists(dir / "outside/f.txt"));
 }
 
+// 31 bytes of package with a valid CRC-32 that unpack to one file record whose path is
+// a million "a\" folders deep (2,000,001 bytes).
+const char kDeepPathPackage[] = "1352f731a5841e0000a60143019411dc0a615c02fdd5757ff47078e11d8000";
+
+Bytes from_hex(const std::string &hex)
+{
+    Bytes b;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        b.push_back((std::uint8_t)std::stoi(hex.substr(i, 2), nullptr, 16));
+    return b;
+}
+
+TEST(BlackBox, APathSetupCouldNeverCreateIsRefusedWithItsReason)
+{
+    TempDir dir;
+    Bytes setup = test::read_bytes(QV_SETUP_EXE);
+    Bytes package = from_hex(kDeepPathPackage);
+    setup.insert(setup.end(), package.begin(), package.end());
+    test::write_bytes(dir / "deep.exe", setup);
+    for (const char *command : {"verify", "inspect", "extract"}) {
+        SCOPED_TRACE(command);
+        std::string out, err;
+        std::string extra = std::string(command) == "extract" ? " -d " + q(dir / "x") : "";
+        EXPECT_EQ(run(kTool + " " + command + " " + q(dir / "deep.exe") + extra, &out, &err), 1);
+        EXPECT_NE(err.find("the file path \"a\\a\\a"), std::string::npos) << err;
+        EXPECT_NE(err.find("is 2000001 bytes long; setup could never create it"), std::string::npos) << err;
+        EXPECT_LT(err.size(), 400u);
+        EXPECT_FALSE(fs::exists(dir / "x"));
+    }
+}
+
+// A refusal half-way through the files (here the second packaged path runs through the
+// first, which is a file) takes back every folder and file the extraction made.
+// A refusal half-way through the files (here the second packaged path runs through the
+// first, which is a file) takes back every folder and file the extraction made.
+TEST(BlackBox, ExtractThatFailsLeavesNothingBehind)
+{
+    TempDir dir;
+    test::write_bytes(dir / "s.exe", setup_with_path("ok.txt\\inner.txt"));
+    std::string out, err;
+    EXPECT_EQ(run(kTool + " extract " + q(dir / "s.exe") + " -d " + q(dir / "x/y"), &out, &err), 1);
+    EXPECT_NE(err.find("exists and is no folder"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "x"));
+    EXPECT_EQ(out, "");
+    // A target folder that was there before stays, and so does what it held.
+    fs::create_directories(dir / "x");
+    test::write_bytes(dir / "x/mine.txt", {1});
+    EXPECT_EQ(run(kTool + " extract " + q(dir / "s.exe") + " -d " + q(dir / "x"), &out, &err), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "x"), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::exists(dir / "x/mine.txt"));
+}
+
 TEST(BlackBox, TheReadingCommandsSayWhatAFileIs)
 {
     TempDir dir;

@@ -1,5 +1,7 @@
 #include "tool/container.h"
 
+#include <algorithm>
+
 #include "setup/install/script.h"
 #include "setup/startup/container.h"
 #include "setup/startup/crc32.h"
@@ -8,6 +10,7 @@
 #include "setup/startup/unpack.h"
 #include "tool/limits.h"
 #include "tool/pe_layout.h"
+#include "tool/text.h"
 
 namespace quorvel {
 namespace {
@@ -24,6 +27,29 @@ constexpr unsigned kSecurityDirectory = 4;  // the certificate table's entry amo
 
 // The CRC-32 over a package of any size; the stub's function takes an unsigned length.
 std::uint32_t crc_of(const std::uint8_t *data, std::size_t size) { return package_crc32(data, (unsigned)size); }
+
+// Paths in a damaged image are shown as if written in the Western code page: the
+// package does not say which one its author used.
+constexpr int kDisplayCodePage = 1252;
+
+// The file record path that makes script_check refuse the script for its length, or null.
+const unsigned char *overlong_file_path(const unsigned char *script, const unsigned char *end)
+{
+    ScriptCursor c;
+    script_begin(&c, script, end);
+    FileRecord f;
+    bool last = false;
+    const unsigned char *at = c.p;
+    while (!last && c.p < end && *c.p) {
+        at = c.p;
+        if (!script_read_file(&c, &f, &last))
+            break;
+    }
+    if (!c.bad)
+        return nullptr;
+    const unsigned char *nul = std::find(at, end, 0);
+    return nul != end && (std::size_t)(nul - at) > FILE_PATH_MAX ? at : nullptr;
+}
 
 }  // namespace
 
@@ -150,7 +176,16 @@ bool check_image(const std::vector<std::uint8_t> &image, std::string *why)
         *why = "the banner bitmap cannot be read: its headers or pixel data lie outside its block";
         return false;
     }
-    const unsigned char *end = script_end(h.script, image.data() + image.size());
+    const unsigned char *image_end = image.data() + image.size();
+    if (const unsigned char *path = overlong_file_path(h.script, image_end)) {
+        std::size_t n = std::find(path, image_end, 0) - path;
+        *why = "the install script is damaged: the file path " +
+               quoted(shortened(from_code_page(std::string((const char *)path, n), kDisplayCodePage))) + " is " +
+               std::to_string(n) + " bytes long; setup could never create it (Windows paths hold 259 bytes, " +
+               "3 of them at least for the install directory, which leaves " + std::to_string(FILE_PATH_MAX) + ")";
+        return false;
+    }
+    const unsigned char *end = script_end(h.script, image_end);
     if (!end) {
         *why = "the install script is damaged: an empty file section, a record that runs past the end of the image, "
                "an unknown value type, or no finish text and restart flag";

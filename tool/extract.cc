@@ -9,6 +9,7 @@
 
 #include "setup/install/script.h"
 #include "common/header.h"
+#include "common/package.h"
 #include "tool/container.h"
 #include "tool/files.h"
 #include "tool/text.h"
@@ -31,7 +32,13 @@ bool safe_relative_path(const std::string &record_path, int code_page, fs::path 
             part += record_path[i];
         }
     }
-    std::string shown = quoted(from_code_page(record_path, code_page));
+    std::string shown = quoted(shortened(from_code_page(record_path, code_page)));
+    if (record_path.size() > FILE_PATH_MAX) {
+        *why = "the packaged path " + shown + " is " + std::to_string(record_path.size()) +
+               " bytes long, more than the " + std::to_string(FILE_PATH_MAX) +
+               " setup could ever create; nothing was written";
+        return false;
+    }
     if (record_path.size() >= 2 && record_path[1] == ':') {
         *why = "the packaged path " + shown + " carries a drive; it would leave the target folder, nothing was written";
         return false;
@@ -56,9 +63,22 @@ bool safe_relative_path(const std::string &record_path, int code_page, fs::path 
 
 namespace {
 
+// What an extraction has made so far, newest last, so that a refusal half-way (a file
+// that cannot be written, a packaged name that is a folder of another) takes it all back.
+struct Made {
+    std::vector<fs::path> paths;
+    void undo()
+    {
+        std::error_code ec;
+        for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+            fs::remove(*it, ec);
+        paths.clear();
+    }
+};
+
 // Creates the folders of `rel` below `dir` one by one, refusing any that is a link, so
 // that nothing is written outside `dir` even when the folder holds links already.
-bool make_parents(const fs::path &dir, const fs::path &rel, std::string *why)
+bool make_parents(const fs::path &dir, const fs::path &rel, Made *made, std::string *why)
 {
     fs::path at = dir;
     fs::path parent = rel.parent_path();
@@ -76,6 +96,7 @@ bool make_parents(const fs::path &dir, const fs::path &rel, std::string *why)
             *why = at.string() + ": cannot create the folder (" + std::strerror(errno) + ")";
             return false;
         }
+        made->paths.push_back(at);
     }
     return true;
 }
@@ -127,17 +148,30 @@ bool extract_package(const std::vector<std::uint8_t> &file, const fs::path &dir,
         it.size = f.size;
         items.push_back(it);
     }
+    Made made;
     std::error_code ec;
+    for (fs::path up = fs::absolute(dir, ec); !up.empty() && !fs::exists(up, ec); up = up.parent_path())
+        made.paths.insert(made.paths.begin(), up);
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir)) {
         *why = dir.string() + ": cannot create the folder" + (ec ? " (" + ec.message() + ")" : std::string());
+        made.undo();
         return false;
     }
+    std::vector<std::string> written;
     for (const Item &it : items) {
-        if (!make_parents(dir, it.rel, why) || !write_one(dir / it.rel, it.data, it.size, why))
+        fs::path path = dir / it.rel;
+        bool existed = fs::exists(fs::symlink_status(path, ec));
+        if (!make_parents(dir, it.rel, &made, why) || !write_one(path, it.data, it.size, why)) {
+            made.undo();
             return false;
-        out << (dir / it.rel).string() << "\n";
+        }
+        if (!existed)
+            made.paths.push_back(path);
+        written.push_back(path.string());
     }
+    for (const std::string &w : written)
+        out << w << "\n";
     return true;
 }
 

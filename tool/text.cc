@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 namespace quorvel {
@@ -26,6 +27,19 @@ struct Iconv {
 };
 
 std::string cp_name(int code_page) { return "CP" + std::to_string(code_page); }
+
+// iconv_open loads its tables anew on every call, and inspect or log convert every string
+// of a package: each converter is opened once per thread and reset before each use.
+Iconv &converter(const std::string &to, const std::string &from)
+{
+    thread_local std::map<std::string, std::unique_ptr<Iconv>> cache;
+    std::unique_ptr<Iconv> &c = cache[to + "<" + from];
+    if (!c)
+        c = std::make_unique<Iconv>(to, from);
+    else if (c->cd != (iconv_t)-1)
+        iconv(c->cd, nullptr, nullptr, nullptr, nullptr);
+    return *c;
+}
 
 // Length of the UTF-8 sequence that starts with `lead`, 0 for a byte that cannot start one.
 std::size_t utf8_length(unsigned char lead)
@@ -227,7 +241,7 @@ std::optional<std::string> to_code_page(const std::string &utf8, int code_page, 
         return std::nullopt;
     }
     // One character at a time, so that the one that fails can be named.
-    Iconv conv(cp_name(code_page), "UTF-8");
+    Iconv &conv = converter(cp_name(code_page), "UTF-8");
     if (conv.cd == (iconv_t)-1)
         return std::nullopt;
     std::size_t i = 0;
@@ -263,7 +277,7 @@ namespace {
 // conversion with false when `strict`.
 bool decode(const std::string &bytes, int code_page, bool strict, std::string *out)
 {
-    Iconv conv("UTF-8", cp_name(code_page));
+    Iconv &conv = converter("UTF-8", cp_name(code_page));
     if (conv.cd == (iconv_t)-1) {
         *out = bytes;
         return false;
@@ -390,6 +404,19 @@ std::string quoted(const std::string &s)
         }
     }
     return out + "\"";
+}
+
+std::string shortened(const std::string &utf8, std::size_t keep)
+{
+    if (utf8.size() <= keep)
+        return utf8;
+    auto continuation = [&](std::size_t i) { return i < utf8.size() && ((unsigned char)utf8[i] & 0xC0) == 0x80; };
+    std::size_t head = keep / 2, tail = utf8.size() - (keep - head);
+    while (head && continuation(head))
+        head--;
+    while (continuation(tail))
+        tail++;
+    return utf8.substr(0, head) + "..." + utf8.substr(tail);
 }
 
 }  // namespace quorvel

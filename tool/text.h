@@ -72,6 +72,12 @@ std::string join_names(const std::vector<std::string> &names, const char *last =
 // "abc" with quotes and C-like escapes for bytes < 0x20, for messages.
 std::string quoted(const std::string &s);
 
+// For messages: a UTF-8 text of more than `keep` bytes cut in the middle, its head and
+// tail joined by "...", never inside a character, so that a hostile path of megabytes
+// still gives a message of one line.
+constexpr std::size_t kShownTextMax = 120;
+std::string shortened(const std::string &utf8, std::size_t keep = kShownTextMax);
+
 }  // namespace quorvel
 
 #endif

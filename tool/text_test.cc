@@ -147,5 +147,22 @@ TEST(Text, CodePages)
         EXPECT_FALSE(code_page_supported(cp)) << cp;
 }
 
+// Long texts in messages keep their head and tail; a character is never split.
+TEST(Text, ShortenedCutsInTheMiddle)
+{
+    const struct {
+        std::string text;
+        std::size_t keep;
+        std::string shown;
+    } cases[] = {
+        {"abcdef", 6, "abcdef"},
+        {"abcdefg", 6, "abc...efg"},
+        {std::string(1 << 20, 'a') + "z", 4, "aa...az"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 5, "\xC3\xA9...\xC3\xA9"},  // éééé: whole é only
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shortened(c.text, c.keep), c.shown) << c.text.size();
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -1,17 +1,22 @@
 #include <windows.h>
 
+#include "common/package.h"
 #include "common/text.h"
 #include "uninstall/entry.h"
 #include "uninstall/remove.h"
 
 /* The file entries are relative to the install directory, which is the current directory
  * by now. Each entry is rewritten in place while it is processed, so the next one is
- * found before it is touched. */
+ * found before it is touched. An entry longer than any path setup creates comes from a
+ * tampered log and is passed over: removing its folders would cost a system call per
+ * backslash, each with a longer path. */
 static void remove_files(char *entry)
 {
     for (char *next; *entry; entry = next) {
         unsigned n = text_length(entry);
         next = entry + n + 1;
+        if (n > FILE_PATH_MAX)
+            continue;
         DeleteFileA(entry);
         if (entry_help_index(entry, n))
             DeleteFileA(entry);

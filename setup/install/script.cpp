@@ -32,7 +32,13 @@ void script_begin(ScriptCursor *c, const unsigned char *script, const unsigned c
 bool script_read_file(ScriptCursor *c, FileRecord *r, bool *last)
 {
     *last = true;
-    if (c->bad || !(r->path = take_string(c)) || !take_u32(c, &r->size))
+    if (c->bad || !(r->path = take_string(c)))
+        return false;
+    if (c->p - (const unsigned char *)r->path > FILE_PATH_MAX + 1) {
+        c->bad = true;
+        return false;
+    }
+    if (!take_u32(c, &r->size))
         return false;
     if ((unsigned)(c->end - c->p) < r->size) {
         c->bad = true;

@@ -36,7 +36,8 @@ struct RegistryRecord {
 void script_begin(ScriptCursor *c, const unsigned char *script, const unsigned char *image_end);
 
 /* File section: reads the record at the cursor. `*last` tells whether the byte after its
- * content is the 0x00 that ends the section (it is then consumed). */
+ * content is the 0x00 that ends the section (it is then consumed). A path longer than
+ * FILE_PATH_MAX sets `bad`. */
 bool script_read_file(ScriptCursor *c, FileRecord *record, bool *last);
 
 /* Shortcut section: false at the byte that ends it (consumed with it). */
@@ -50,8 +51,9 @@ bool script_read_registry(ScriptCursor *c, RegistryRecord *record);
 bool script_read_finish(ScriptCursor *c, const char **finish_text, unsigned char *restart_flag);
 
 /* Reads the whole script from its first byte as the installation will and returns the
- * byte after its restart flag; 0 for a damaged one (an empty file section, a record past
- * the end of the image, an unknown value type, no finish text or restart flag). */
+ * byte after its restart flag; 0 for a damaged one (an empty file section, a file path
+ * longer than FILE_PATH_MAX, a record past the end of the image, an unknown value type,
+ * no finish text or restart flag). */
 const unsigned char *script_end(const unsigned char *script, const unsigned char *image_end);
 
 /* script_end as a yes or no (the stub's check, which keeps no pointer). */

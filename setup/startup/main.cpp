@@ -176,8 +176,10 @@ static void safe_dll_search()
 extern "C" void __stdcall entry()
 {
     safe_dll_search();
-    /* Windows of this class exist only while a setup shows its splash. */
-    if (!FindWindowA(k_window_class, 0)) {
+    /* Windows of this class exist only while a setup shows its splash. FindWindowExA
+     * with no parent looks at the top-level windows as FindWindowA does, and is imported
+     * anyway for the folder browser: one import less. */
+    if (!FindWindowExA(0, 0, k_window_class, 0)) {
         g_instance = (HINSTANCE)&__ImageBase;
         signed char status = start();
         bool restart_request = false;

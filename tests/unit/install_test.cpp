@@ -429,6 +429,44 @@ TEST(ScriptReader, RegistrySectionEndsAtAnyOtherFourBytes)
     }
 }
 
+// A file path that setup could never create, even below a drive's root, is a damaged
+// package: refused by the check, whether it is the first record or a later one, before any
+// folder of it would be made.
+TEST(ScriptReader, CheckRefusesAFilePathTooLongForAnyInstallDirectory)
+{
+    std::string deep;
+    while (deep.size() < FILE_PATH_MAX - 1)
+        deep += "a\\";
+    deep.resize(FILE_PATH_MAX - 1);
+    const struct {
+        std::string path;
+        bool accepted;
+    } cases[] = {
+        { std::string(FILE_PATH_MAX, 'x'), true },
+        { std::string(FILE_PATH_MAX + 1, 'x'), false },
+        { deep + "b", true },
+        { deep + "bc", false },
+        { std::string(1 << 20, '\\'), false },
+    };
+    for (const auto &t : cases) {
+        for (bool second : { false, true }) {
+            SCOPED_TRACE(testing::Message() << t.path.size() << " bytes, second " << second);
+            Script s;
+            if (second)
+                s.file("first", "1");
+            s.file(t.path, "abc").u8(0).u8(0).str("OK").u8(0);
+            Reader rd(s.bytes);
+            EXPECT_EQ(script_check(rd.image.get(), rd.image.get() + s.bytes.size()), t.accepted);
+            FileRecord f;
+            bool last = false;
+            if (second)
+                ASSERT_TRUE(script_read_file(&rd.c, &f, &last));
+            EXPECT_EQ(script_read_file(&rd.c, &f, &last), t.accepted);
+            EXPECT_EQ(rd.c.bad, !t.accepted);
+        }
+    }
+}
+
 TEST(ScriptReader, CheckRefusesAnEmptyFileSection)
 {
     Script s;
@@ -524,8 +562,9 @@ TEST(InstallDirLimit, Table)
         { "uninstall command", with_records([&](Script &s) { s.u8(0); }), 243, "" },
         { "file of 15 bytes", file(x(15)), 243, "" },
         { "file of 16 bytes", file(x(16)), 242, "" },
-        { "file of 258 bytes", file(x(258)), 0, "" },
-        { "file of 259 bytes", file(x(259)), 0, "" },
+        // the longest path a package may hold (a longer one is a damaged package, refused by
+        // the script check before this is asked) leaves no room for a real directory
+        { "file of FILE_PATH_MAX bytes", file(x(FILE_PATH_MAX)), PATH_BUFFER - 2 - FILE_PATH_MAX, "" },
         // each folder of a file at most 247 bytes: 200 + "\\" + the directory
         { "folder", file(x(200) + "\\f"), 46, "" },
         { "folder's file", file(x(150) + "\\" + x(90)), 17, "" },

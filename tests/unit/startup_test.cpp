@@ -418,6 +418,22 @@ TEST(Bitmap, TheFileMustLieWhollyInsideItsBlock)
 }
 
 // Run-length coded pixels: their length is only in the stored image size.
+// Only the compressions whose data the drawing reads row by row or up to a stored size
+// that was checked: JPEG and PNG data (4, 5) would go to the driver, which reads its stored
+// size wherever that ends.
+TEST(Bitmap, OnlyCompressionsThatSetupDrawsAreRead)
+{
+    BmpShape shape;
+    Bytes plain = make_bmp(shape);
+    for (unsigned compression : { 0u, 3u, 4u, 5u, 6u, 0xFFFFFFFFu }) {
+        Bytes b = plain;
+        for (int i = 0; i < 4; i++)
+            b[30 + i] = (std::uint8_t)(compression >> (8 * i));
+        BitmapView v = {};
+        EXPECT_EQ(bitmap_read(b.data(), (unsigned)b.size(), &v), compression <= 3) << compression;
+    }
+}
+
 TEST(Bitmap, RunLengthDataMustBeSizedAndInsideTheBlock)
 {
     BmpShape shape;

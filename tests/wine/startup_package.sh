@@ -73,6 +73,14 @@ st_box past-unpacked-size "$(st_pkg past unpacked=40)" ERROR "$ST_DAMAGED" OK er
 st_box image-ends-in-header "$(st_pkg cut-header image-cut=40)" ERROR "$ST_DAMAGED" OK error OK
 st_box empty-file-section "$(st_pkg empty-files script=hex:00)" ERROR "$ST_DAMAGED" OK error OK
 st_box file-past-image "$(st_pkg past-image script=hex:6100FF000000414243)" ERROR "$ST_DAMAGED" OK error OK
+# A file path setup could never create: 31 bytes of package (CRC-32 right) that unpack to a
+# path a million "a\" folders deep. Refused at start-up, before the wizard; no folder made.
+mkdir -p "$QV_RUN/pkg/deep-path"
+deep=1352f731a5841e0000a60143019411dc0a615c02fdd5757ff47078e11d8000
+{ cat "$QV_SETUP_EXE"; printf "$(sed 's/../\\x&/g' <<<"$deep")"; } >"$QV_RUN/pkg/deep-path/setup.exe"
+qv_expect_eq "size of the deep-path setup" $((QV_STUB_SIZE + 31)) "$(stat -c %s "$QV_RUN/pkg/deep-path/setup.exe")"
+st_box deep-path "$QV_RUN/pkg/deep-path/setup.exe" ERROR "$ST_DAMAGED" OK error OK
+[ ! -e "$(qv_cpath 'C:\Program Files\a')" ] || qv_die "deep-path: a folder of the path was made"
 for block in splash banner; do
     exe=$(st_pkg "bad-$block" "$block=0:40x20,damaged")
     qv_start "bad-$block" "$exe"

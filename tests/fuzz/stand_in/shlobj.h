@@ -1,0 +1,2 @@
+/* The stand-in keeps every name in one header. */
+#include <windows.h>
