@@ -46,12 +46,16 @@ public:
     ChunkParser(const std::uint8_t *data, const ChunkMatches &m, const ParseParams &p,
                 ParseScratch &scratch)
         : data_(data), m_(m), n_(arrivals_kept(p)), p_(p), costs_(scratch.costs),
-          arrivals_(scratch.arrivals), extra_(scratch.handed_back), handed_(scratch.last_handed),
+          extra_(scratch.handed_back), handed_(scratch.last_handed),
           sorted_(scratch.sorted), bucket_end_(scratch.bucket_end)
     {
         costs_.assign((m.end - m.begin + 1) * n_, kUnreached);
         // Only the arrivals of reached slots are ever read, so last chunk's stay.
-        arrivals_.resize(costs_.size());
+        if (scratch.arrival_capacity < costs_.size()) {
+            scratch.arrivals.reset(new Arrival[costs_.size()]);
+            scratch.arrival_capacity = costs_.size();
+        }
+        arrivals_ = scratch.arrivals.get();
         extra_.clear();
     }
 
@@ -79,7 +83,7 @@ private:
     {
         previous_visit_ = 0;
         costs_[0] = 0;
-        arrivals_[0] = Arrival();
+        arrivals_[0] = {0, kNoPosition, kNoPosition, 0, 0, TokenKind::Literal};
         std::size_t skip_until = m_.begin;
         for (std::size_t pos = m_.begin; pos < m_.end; ++pos) {
             if (pos < skip_until || cost_at(pos)[0] == kUnreached)
@@ -470,7 +474,7 @@ private:
     const unsigned n_;
     const ParseParams p_;
     std::vector<std::uint32_t> &costs_;
-    std::vector<Arrival> &arrivals_;
+    Arrival *arrivals_ = nullptr;
     // Distances handed back to earlier positions by the first pass, sorted by position
     // for the second.
     std::vector<std::pair<std::uint32_t, Match>> &extra_;
