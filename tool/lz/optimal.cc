@@ -24,9 +24,10 @@ constexpr unsigned kMaxHandBackDepth = 10;
 // Arrivals, the cheapest first, whose last distance the earlier occurrences of a
 // position's bytes are handed back for: more gain nothing measurable on the corpus.
 constexpr unsigned kOccurrenceArrivals = 4;
-// Distances handed back per position, on average over the corpus about 8 (each is 12
-// bytes, held twice while they are sorted) plus the per-position marker and bucket.
-constexpr std::size_t kHandBackBytesPerPosition = 2 * 8 * 12 + 8;
+// Distances handed back per position: 2 on average over the corpus, but 10 to 20 on the
+// heaviest chunks of the DLLs, which are the ones that set a worker's peak (each is 12
+// bytes, sorted in place), plus the per-position marker and two bucket bounds.
+constexpr std::size_t kHandBackBytesPerPosition = 16 * 12 + 12;
 
 unsigned arrivals_kept(const ParseParams &p)
 {
@@ -47,7 +48,7 @@ public:
                 ParseScratch &scratch)
         : data_(data), m_(m), n_(arrivals_kept(p)), p_(p), costs_(scratch.costs),
           extra_(scratch.handed_back), handed_(scratch.last_handed),
-          sorted_(scratch.sorted), bucket_end_(scratch.bucket_end)
+          bucket_begin_(scratch.bucket_begin), bucket_fill_(scratch.bucket_fill)
     {
         costs_.assign((m.end - m.begin + 1) * n_, kUnreached);
         // Only the arrivals of reached slots are ever read, so last chunk's stay.
@@ -391,34 +392,42 @@ private:
     }
 
     // Sorts the handed-back distances by position, then by distance: positions by
-    // counting (a general sort took a twentieth of the parse), distances inside each
-    // position by comparison. The same distance is often handed to a position more than
-    // once (always with the same length); offering it again changes nothing, so it is kept
-    // once.
+    // counting (a general sort took a twentieth of the parse), in place, since a chunk of
+    // a DLL may hand back a few hundred thousand (a sorted copy beside them was a third
+    // of a worker's memory); distances inside each position by comparison. The same
+    // distance is often handed to a position more than once (always with the same
+    // length); offering it again changes nothing, so it is kept once.
     void merge_handed_back()
     {
         const std::size_t n = m_.end - m_.begin;
-        bucket_end_.assign(n + 1, 0);
+        auto bucket = [&](const std::pair<std::uint32_t, Match> &e) { return e.first - m_.begin; };
+        bucket_begin_.assign(n + 1, 0);
         for (const auto &e : extra_)
-            ++bucket_end_[e.first - m_.begin + 1];
+            ++bucket_begin_[bucket(e) + 1];
         for (std::size_t i = 1; i <= n; ++i)
-            bucket_end_[i] += bucket_end_[i - 1];
-        sorted_.resize(extra_.size());
-        for (const auto &e : extra_)
-            sorted_[bucket_end_[e.first - m_.begin]++] = e;
-        std::size_t out = 0, begin = 0;
+            bucket_begin_[i] += bucket_begin_[i - 1];
+        bucket_fill_.assign(bucket_begin_.begin(), bucket_begin_.end() - 1);
+        // Each entry is swapped straight into its bucket; the buckets before b are full.
+        for (std::size_t b = 0; b < n; ++b)
+            while (bucket_fill_[b] < bucket_begin_[b + 1]) {
+                auto &e = extra_[bucket_fill_[b]];
+                const std::size_t t = bucket(e);
+                if (t == b)
+                    ++bucket_fill_[b];
+                else
+                    std::swap(e, extra_[bucket_fill_[t]++]);
+            }
+        std::size_t out = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t end = bucket_end_[i];
+            const std::size_t begin = bucket_begin_[i], end = bucket_begin_[i + 1];
             if (end - begin > 1)
-                std::sort(sorted_.begin() + begin, sorted_.begin() + end,
+                std::sort(extra_.begin() + begin, extra_.begin() + end,
                           [](const auto &a, const auto &b) { return a.second.distance < b.second.distance; });
             for (std::size_t k = begin; k < end; ++k)
-                if (k == begin || sorted_[k].second.distance != sorted_[k - 1].second.distance)
-                    sorted_[out++] = sorted_[k];
-            begin = end;
+                if (k == begin || extra_[k].second.distance != extra_[k - 1].second.distance)
+                    extra_[out++] = extra_[k];
         }
-        sorted_.resize(out);
-        extra_.swap(sorted_);
+        extra_.resize(out);
         next_extra_ = 0;
     }
 
@@ -481,8 +490,8 @@ private:
     // Per position, the distance last handed back to it: the same pair comes up again at
     // every position of a long match, and once is enough.
     std::vector<std::uint32_t> &handed_;
-    std::vector<std::pair<std::uint32_t, Match>> &sorted_;
-    std::vector<std::uint32_t> &bucket_end_;
+    std::vector<std::uint32_t> &bucket_begin_;
+    std::vector<std::uint32_t> &bucket_fill_;
     std::size_t next_extra_ = 0;
     // Pairs of position and distance handed back lately: the same pair comes up from the
     // arrivals of many positions, and the first time does all there is to do.

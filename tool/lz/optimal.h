@@ -56,8 +56,8 @@ struct ParseScratch {
     std::size_t arrival_capacity = 0;
     std::vector<std::pair<std::uint32_t, Match>> handed_back;
     std::vector<std::uint32_t> last_handed;
-    std::vector<std::pair<std::uint32_t, Match>> sorted;
-    std::vector<std::uint32_t> bucket_end;
+    std::vector<std::uint32_t> bucket_begin;
+    std::vector<std::uint32_t> bucket_fill;
 };
 
 // Bytes of scratch the parse of one position takes, for planning how many chunks may be
