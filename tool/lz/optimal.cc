@@ -187,9 +187,10 @@ private:
     }
 
     // Offers a new-distance match of every length in [from_length, top] that the format
-    // can code at distance d.
+    // can code at distance d; `thin`: of the long ones only those whose gamma length is
+    // one below a power of two (one more byte costs two bits), and top.
     void offer_match(std::size_t pos, std::uint32_t base, std::uint32_t d,
-                     std::uint32_t from_length, std::uint32_t top)
+                     std::uint32_t from_length, std::uint32_t top, bool thin = false)
     {
         const std::uint32_t at_pos = static_cast<std::uint32_t>(pos);
         std::uint32_t len = from_length;
@@ -199,7 +200,16 @@ private:
         // The distance's bits and length adjustment are the same for every length.
         const std::uint32_t adjust = long_length_adjust(d);
         const std::uint32_t distance_cost = base + long_distance_bits(d);
-        for (len = std::max(len, kMinGamma + adjust); len <= top; ++len)
+        len = std::max(len, kMinGamma + adjust);
+        if (thin) {
+            for (; len < top; ++len)
+                if (((len + 1 - adjust) & (len - adjust)) == 0)
+                    offer(pos + len, distance_cost + gamma_bits(len - adjust), {d, at_pos, at_pos, len, 0, TokenKind::LongMatch});
+            if (len == top)
+                offer(pos + len, distance_cost + gamma_bits(len - adjust), {d, at_pos, at_pos, len, 0, TokenKind::LongMatch});
+            return;
+        }
+        for (; len <= top; ++len)
             offer(pos + len, distance_cost + gamma_bits(len - adjust), {d, at_pos, at_pos, len, 0, TokenKind::LongMatch});
     }
 
@@ -291,6 +301,12 @@ private:
         // distance gave a worse first parse, which handed back more distances that
         // did not pay (0.02 % larger and a fifteenth slower, with farther occurrences).
         const bool after_visit = previous_visit_ + 1 == pos && base >= previous_cheapest_ + kMaxLengthStepBits;
+        // Short of that, when this arrival is still no cheaper than the one before, the
+        // same distance from there reached every end, one byte longer, for no more bits
+        // wherever that byte costs none (the gamma length does not grow), with the same
+        // last distance: only the ends where it grows, and the farthest, are offered
+        // again. On the bitmaps, where long matches run everywhere, a quarter of the time.
+        const bool step_free = previous_visit_ + 1 == pos && base >= previous_cheapest_;
         previous_visit_ = pos;
         previous_cheapest_ = base;
         std::uint32_t covered = 1;
@@ -300,8 +316,9 @@ private:
             const std::uint32_t top = std::min(m->length, limit);
             // The cheapest arrival's own distance is a repeat match, cheaper and leaving
             // the same state.
-            if (d != s[0].rep && !(after_visit && pos - 1 >= d && data_[pos - 1] == data_[pos - 1 - d]))
-                offer_match(pos, base, d, covered + 1, top);
+            const bool copied_before = pos - 1 >= d && data_[pos - 1] == data_[pos - 1 - d];
+            if (d != s[0].rep && !(after_visit && copied_before))
+                offer_match(pos, base, d, covered + 1, top, step_free && copied_before);
             covered = std::max(covered, top);
         }
         if (!hand_back && next_extra_ < extra_.size()) {
