@@ -169,8 +169,8 @@ private:
     // Whether every repeat match from this arrival was offered already from an earlier
     // position, and cheaper: the arrival came by a byte that its last distance also
     // copies (the repeat match one byte earlier saves that byte's 7 or 9 bits for at most
-    // 2 more length bits), or by a long or repeat match at that distance (one longer
-    // match codes both for fewer bits).
+    // 2 more length bits), or by a match at that distance (one longer match codes both
+    // for fewer bits).
     bool rep_covered_before(std::size_t pos, const Arrival &a) const
     {
         switch (a.kind) {
@@ -181,7 +181,13 @@ private:
         case TokenKind::RepeatMatch:
             return true;
         case TokenKind::ShortMatch:
-            break;
+            // A short match and a repeat after it cost 15 bits and the repeat's length;
+            // one long match at the same distance (under 128: 12 bits and at most two
+            // more length bits) from the short match's start ends in the same place and
+            // state, and was offered there unless a closer distance reached that length.
+            // On the bitmaps these were nine in ten of all repeat offers; on the corpus
+            // dropping them changes no stream.
+            return true;
         }
         return false;
     }
