@@ -24,9 +24,10 @@ constexpr unsigned kMaxHandBackDepth = 10;
 // Arrivals, the cheapest first, whose last distance the earlier occurrences of a
 // position's bytes are handed back for: more gain nothing measurable on the corpus.
 constexpr unsigned kOccurrenceArrivals = 4;
-// Distances handed back per position, on average over the corpus about 8 (each is 12
-// bytes, held twice while they are sorted) plus the per-position marker and bucket.
-constexpr std::size_t kHandBackBytesPerPosition = 2 * 8 * 12 + 8;
+// Distances handed back per position: 2 on average over the corpus, but 10 to 20 on the
+// heaviest chunks of the DLLs, which are the ones that set a worker's peak (each is 12
+// bytes, sorted in place), plus the per-position marker and two bucket bounds.
+constexpr std::size_t kHandBackBytesPerPosition = 16 * 12 + 12;
 
 unsigned arrivals_kept(const ParseParams &p)
 {
@@ -46,12 +47,16 @@ public:
     ChunkParser(const std::uint8_t *data, const ChunkMatches &m, const ParseParams &p,
                 ParseScratch &scratch)
         : data_(data), m_(m), n_(arrivals_kept(p)), p_(p), costs_(scratch.costs),
-          arrivals_(scratch.arrivals), extra_(scratch.handed_back), handed_(scratch.last_handed),
-          sorted_(scratch.sorted), bucket_end_(scratch.bucket_end)
+          extra_(scratch.handed_back), handed_(scratch.last_handed),
+          bucket_begin_(scratch.bucket_begin), bucket_fill_(scratch.bucket_fill)
     {
         costs_.assign((m.end - m.begin + 1) * n_, kUnreached);
         // Only the arrivals of reached slots are ever read, so last chunk's stay.
-        arrivals_.resize(costs_.size());
+        if (scratch.arrival_capacity < costs_.size()) {
+            scratch.arrivals.reset(new Arrival[costs_.size()]);
+            scratch.arrival_capacity = costs_.size();
+        }
+        arrivals_ = scratch.arrivals.get();
         extra_.clear();
     }
 
@@ -79,7 +84,7 @@ private:
     {
         previous_visit_ = 0;
         costs_[0] = 0;
-        arrivals_[0] = Arrival();
+        arrivals_[0] = {0, kNoPosition, kNoPosition, 0, 0, TokenKind::Literal};
         std::size_t skip_until = m_.begin;
         for (std::size_t pos = m_.begin; pos < m_.end; ++pos) {
             if (pos < skip_until || cost_at(pos)[0] == kUnreached)
@@ -164,8 +169,8 @@ private:
     // Whether every repeat match from this arrival was offered already from an earlier
     // position, and cheaper: the arrival came by a byte that its last distance also
     // copies (the repeat match one byte earlier saves that byte's 7 or 9 bits for at most
-    // 2 more length bits), or by a long or repeat match at that distance (one longer
-    // match codes both for fewer bits).
+    // 2 more length bits), or by a match at that distance (one longer match codes both
+    // for fewer bits).
     bool rep_covered_before(std::size_t pos, const Arrival &a) const
     {
         switch (a.kind) {
@@ -176,15 +181,22 @@ private:
         case TokenKind::RepeatMatch:
             return true;
         case TokenKind::ShortMatch:
-            break;
+            // A short match and a repeat after it cost 15 bits and the repeat's length;
+            // one long match at the same distance (under 128: 12 bits and at most two
+            // more length bits) from the short match's start ends in the same place and
+            // state, and was offered there unless a closer distance reached that length.
+            // On the bitmaps these were nine in ten of all repeat offers; on the corpus
+            // dropping them changes no stream.
+            return true;
         }
         return false;
     }
 
     // Offers a new-distance match of every length in [from_length, top] that the format
-    // can code at distance d.
+    // can code at distance d; `thin`: of the long ones only those whose gamma length is
+    // one below a power of two (one more byte costs two bits), and top.
     void offer_match(std::size_t pos, std::uint32_t base, std::uint32_t d,
-                     std::uint32_t from_length, std::uint32_t top)
+                     std::uint32_t from_length, std::uint32_t top, bool thin = false)
     {
         const std::uint32_t at_pos = static_cast<std::uint32_t>(pos);
         std::uint32_t len = from_length;
@@ -194,7 +206,16 @@ private:
         // The distance's bits and length adjustment are the same for every length.
         const std::uint32_t adjust = long_length_adjust(d);
         const std::uint32_t distance_cost = base + long_distance_bits(d);
-        for (len = std::max(len, kMinGamma + adjust); len <= top; ++len)
+        len = std::max(len, kMinGamma + adjust);
+        if (thin) {
+            for (; len < top; ++len)
+                if (((len + 1 - adjust) & (len - adjust)) == 0)
+                    offer(pos + len, distance_cost + gamma_bits(len - adjust), {d, at_pos, at_pos, len, 0, TokenKind::LongMatch});
+            if (len == top)
+                offer(pos + len, distance_cost + gamma_bits(len - adjust), {d, at_pos, at_pos, len, 0, TokenKind::LongMatch});
+            return;
+        }
+        for (; len <= top; ++len)
             offer(pos + len, distance_cost + gamma_bits(len - adjust), {d, at_pos, at_pos, len, 0, TokenKind::LongMatch});
     }
 
@@ -286,6 +307,12 @@ private:
         // distance gave a worse first parse, which handed back more distances that
         // did not pay (0.02 % larger and a fifteenth slower, with farther occurrences).
         const bool after_visit = previous_visit_ + 1 == pos && base >= previous_cheapest_ + kMaxLengthStepBits;
+        // Short of that, when this arrival is still no cheaper than the one before, the
+        // same distance from there reached every end, one byte longer, for no more bits
+        // wherever that byte costs none (the gamma length does not grow), with the same
+        // last distance: only the ends where it grows, and the farthest, are offered
+        // again. On the bitmaps, where long matches run everywhere, a quarter of the time.
+        const bool step_free = previous_visit_ + 1 == pos && base >= previous_cheapest_;
         previous_visit_ = pos;
         previous_cheapest_ = base;
         std::uint32_t covered = 1;
@@ -295,8 +322,9 @@ private:
             const std::uint32_t top = std::min(m->length, limit);
             // The cheapest arrival's own distance is a repeat match, cheaper and leaving
             // the same state.
-            if (d != s[0].rep && !(after_visit && pos - 1 >= d && data_[pos - 1] == data_[pos - 1 - d]))
-                offer_match(pos, base, d, covered + 1, top);
+            const bool copied_before = pos - 1 >= d && data_[pos - 1] == data_[pos - 1 - d];
+            if (d != s[0].rep && !(after_visit && copied_before))
+                offer_match(pos, base, d, covered + 1, top, step_free && copied_before);
             covered = std::max(covered, top);
         }
         if (!hand_back && next_extra_ < extra_.size()) {
@@ -387,34 +415,42 @@ private:
     }
 
     // Sorts the handed-back distances by position, then by distance: positions by
-    // counting (a general sort took a twentieth of the parse), distances inside each
-    // position by comparison. The same distance is often handed to a position more than
-    // once (always with the same length); offering it again changes nothing, so it is kept
-    // once.
+    // counting (a general sort took a twentieth of the parse), in place, since a chunk of
+    // a DLL may hand back a few hundred thousand (a sorted copy beside them was a third
+    // of a worker's memory); distances inside each position by comparison. The same
+    // distance is often handed to a position more than once (always with the same
+    // length); offering it again changes nothing, so it is kept once.
     void merge_handed_back()
     {
         const std::size_t n = m_.end - m_.begin;
-        bucket_end_.assign(n + 1, 0);
+        auto bucket = [&](const std::pair<std::uint32_t, Match> &e) { return e.first - m_.begin; };
+        bucket_begin_.assign(n + 1, 0);
         for (const auto &e : extra_)
-            ++bucket_end_[e.first - m_.begin + 1];
+            ++bucket_begin_[bucket(e) + 1];
         for (std::size_t i = 1; i <= n; ++i)
-            bucket_end_[i] += bucket_end_[i - 1];
-        sorted_.resize(extra_.size());
-        for (const auto &e : extra_)
-            sorted_[bucket_end_[e.first - m_.begin]++] = e;
-        std::size_t out = 0, begin = 0;
+            bucket_begin_[i] += bucket_begin_[i - 1];
+        bucket_fill_.assign(bucket_begin_.begin(), bucket_begin_.end() - 1);
+        // Each entry is swapped straight into its bucket; the buckets before b are full.
+        for (std::size_t b = 0; b < n; ++b)
+            while (bucket_fill_[b] < bucket_begin_[b + 1]) {
+                auto &e = extra_[bucket_fill_[b]];
+                const std::size_t t = bucket(e);
+                if (t == b)
+                    ++bucket_fill_[b];
+                else
+                    std::swap(e, extra_[bucket_fill_[t]++]);
+            }
+        std::size_t out = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t end = bucket_end_[i];
+            const std::size_t begin = bucket_begin_[i], end = bucket_begin_[i + 1];
             if (end - begin > 1)
-                std::sort(sorted_.begin() + begin, sorted_.begin() + end,
+                std::sort(extra_.begin() + begin, extra_.begin() + end,
                           [](const auto &a, const auto &b) { return a.second.distance < b.second.distance; });
             for (std::size_t k = begin; k < end; ++k)
-                if (k == begin || sorted_[k].second.distance != sorted_[k - 1].second.distance)
-                    sorted_[out++] = sorted_[k];
-            begin = end;
+                if (k == begin || extra_[k].second.distance != extra_[k - 1].second.distance)
+                    extra_[out++] = extra_[k];
         }
-        sorted_.resize(out);
-        extra_.swap(sorted_);
+        extra_.resize(out);
         next_extra_ = 0;
     }
 
@@ -470,15 +506,15 @@ private:
     const unsigned n_;
     const ParseParams p_;
     std::vector<std::uint32_t> &costs_;
-    std::vector<Arrival> &arrivals_;
+    Arrival *arrivals_ = nullptr;
     // Distances handed back to earlier positions by the first pass, sorted by position
     // for the second.
     std::vector<std::pair<std::uint32_t, Match>> &extra_;
     // Per position, the distance last handed back to it: the same pair comes up again at
     // every position of a long match, and once is enough.
     std::vector<std::uint32_t> &handed_;
-    std::vector<std::pair<std::uint32_t, Match>> &sorted_;
-    std::vector<std::uint32_t> &bucket_end_;
+    std::vector<std::uint32_t> &bucket_begin_;
+    std::vector<std::uint32_t> &bucket_fill_;
     std::size_t next_extra_ = 0;
     // Pairs of position and distance handed back lately: the same pair comes up from the
     // arrivals of many positions, and the first time does all there is to do.

@@ -35,14 +35,16 @@ struct ChunkMatches {
 
 // One way to arrive at a position, besides its cost: the token that led there and what
 // it leaves behind.
+// No member has a default: the arrival table is allocated, never cleared (only the slots a
+// token reached are read), so that its pages are written once, by the parse.
 struct Arrival {
     static constexpr std::uint32_t kNoPosition = 0xFFFFFFFFu;
-    std::uint32_t rep = 0;                // last distance after the token; 0 = none yet
-    std::uint32_t rep_pos = kNoPosition;  // where the match that set `rep` started
-    std::uint32_t copy_pos = kNoPosition;  // where the latest match or repeat at `rep` started
-    std::uint32_t length = 0;             // length of the token that arrived here
-    std::uint8_t from = 0;                // arrival slot at the token's start
-    TokenKind kind = TokenKind::Literal;
+    std::uint32_t rep;       // last distance after the token; 0 = none yet
+    std::uint32_t rep_pos;   // where the match that set `rep` started
+    std::uint32_t copy_pos;  // where the latest match or repeat at `rep` started
+    std::uint32_t length;    // length of the token that arrived here
+    std::uint8_t from;       // arrival slot at the token's start
+    TokenKind kind;
 };
 
 // Working memory of the parse, kept by a worker from one chunk to the next so that each
@@ -50,11 +52,12 @@ struct Arrival {
 // the rest, in one cache line, since most offers are turned away on the costs alone.
 struct ParseScratch {
     std::vector<std::uint32_t> costs;
-    std::vector<Arrival> arrivals;
+    std::unique_ptr<Arrival[]> arrivals;
+    std::size_t arrival_capacity = 0;
     std::vector<std::pair<std::uint32_t, Match>> handed_back;
     std::vector<std::uint32_t> last_handed;
-    std::vector<std::pair<std::uint32_t, Match>> sorted;
-    std::vector<std::uint32_t> bucket_end;
+    std::vector<std::uint32_t> bucket_begin;
+    std::vector<std::uint32_t> bucket_fill;
 };
 
 // Bytes of scratch the parse of one position takes, for planning how many chunks may be

@@ -30,7 +30,10 @@ struct Job {
 };
 
 // Parse workers fed by the match finder. At most `capacity` chunks wait or run at a time,
-// which bounds the memory their match lists and arrival tables take.
+// which bounds the memory their match lists and arrival tables take. With no workers the
+// caller's thread parses each chunk as it is submitted: on an input of one chunk nothing
+// could run beside the parse, and a worker would only add its start-up and two hand-offs
+// (on a busy machine each a wait for a free core) to a run of a few milliseconds.
 class ParsePool {
 public:
     ParsePool(const std::uint8_t *data, const ParseParams &params, unsigned threads)
@@ -45,14 +48,18 @@ public:
     // Blocks while the pool is full. Returns the bytes parsed so far.
     std::size_t submit(Job job)
     {
+        if (workers_.empty()) {
+            make_room(job.index);
+            results_[job.index] = parse_optimal(data_, job.matches, params_, inline_scratch_);
+            done_[job.index] = true;
+            done_bytes_ += job.matches.end - job.matches.begin;
+            return done_bytes_;
+        }
         std::unique_lock<std::mutex> lock(mutex_);
         room_.wait(lock, [&] { return pending_ < capacity_ || error_; });
         if (error_)
             std::rethrow_exception(error_);
-        if (results_.size() <= job.index) {
-            results_.resize(job.index + 1);
-            done_.resize(job.index + 1);
-        }
+        make_room(job.index);
         ++pending_;
         queue_.push_back(std::move(job));
         ready_.notify_one();
@@ -81,6 +88,14 @@ public:
     }
 
 private:
+    void make_room(std::size_t index)
+    {
+        if (results_.size() <= index) {
+            results_.resize(index + 1);
+            done_.resize(index + 1);
+        }
+    }
+
     void stop()
     {
         {
@@ -138,6 +153,7 @@ private:
     std::size_t done_bytes_ = 0;
     bool closing_ = false;
     std::exception_ptr error_;
+    ParseScratch inline_scratch_;
 };
 
 }  // namespace
@@ -176,7 +192,9 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
                     const std::function<void(std::size_t)> &progress)
 {
     const std::size_t chunk = std::max<std::size_t>(params.chunk_size, 1);
-    ParsePool pool(data, params.parse, parse_workers(size, params));
+    // One thread, or one chunk (nothing to run beside its parse): all of it on this thread.
+    const bool on_caller = params.threads <= 1 || size <= chunk + 1;
+    ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params));
     std::vector<Match> scratch(params.max_matches);
     std::size_t index = 0;
     // The next window's suffix array is built while this one's positions are walked.
@@ -193,12 +211,15 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
             b.occurrences = std::make_shared<const OccurrenceChain>(data, w.begin, w.block_end);
         return b;
     };
-    std::future<Built> next = std::async(std::launch::async, build, windows[0]);
+    // The first window is built here: nothing else could be done while it is.
+    Built built = build(windows[0]);
+    std::future<Built> next;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const std::size_t block = windows[i].block_begin, block_end = windows[i].block_end;
-        Built built = next.get();
+        if (i > 0)
+            built = on_caller ? build(windows[i]) : next.get();
         MatchFinder *finder = built.finder.get();
-        if (i + 1 < windows.size())
+        if (i + 1 < windows.size() && !on_caller)
             next = std::async(std::launch::async, build, windows[i + 1]);
         for (std::size_t pos = windows[i].begin; pos < block; ++pos)
             finder->advance(nullptr, 0);
