@@ -36,9 +36,9 @@ namespace {
 
 // What a user types into the path box when the folder in it does not pass the check.
 const char k_typed_dir[] = "C:\\Fuzz Test";
-// A folder that passes the check but that the drive cannot hold (too long a path): the
-// first Install goes there, fails, and brings the Destination page back.
-const std::string k_unusable_dir = "C:\\" + std::string(250, 'a');
+// A folder that passes the path check but cannot be made, for a file of its name is there:
+// the first Install goes there, fails, and brings the Destination page back.
+const char k_unusable_dir[] = "C:\\Fuzz File";
 
 bool s_shown;      // the wizard ran in this run
 bool s_installed;  // its Install step installed
@@ -91,7 +91,7 @@ void click_through(HWND dialog, DLGPROC proc)
                 chosen = w.texts[path];
             }
             if (backed & (1u << state))
-                SetWindowTextA(path, installs ? chosen.c_str() : k_unusable_dir.c_str());
+                SetWindowTextA(path, installs ? chosen.c_str() : k_unusable_dir);
             if (w.disabled[control(ID_NEXT)])
                 fuzz::fail("wizard: the path check refuses a folder it passed before");
         }
@@ -173,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     w.own_file.insert(w.own_file.end(), data, data + size);
     w.resource.assign(UNINSTALLER_SIZE, 'U');
     w.on_draw = check_drawing;
+    w.files["C:\\FUZZ FILE"] = "";
     w.run_dialog = click_through;
     // The path box is an edit control: a new text reports a change to the dialog.
     w.on_text_set = [](HWND window) {

@@ -693,14 +693,15 @@ BOOL ClientToScreen(HWND, POINT *point)
 
 BOOL SetWindowPos(HWND, HWND, int, int, int, int, UINT) { return TRUE; }
 
-// The folder browser's children are all there.
-HWND FindWindowExA(HWND, HWND, LPCSTR cls, LPCSTR title)
+// The folder browser's children are all there; among the top-level windows (no parent,
+// as setup looks for another setup's splash) there is none of ours.
+HWND FindWindowExA(HWND parent, HWND, LPCSTR cls, LPCSTR title)
 {
     if (cls)
         touch(cls);
     if (title)
         touch(title);
-    return (HWND)(uintptr_t)31;
+    return parent ? (HWND)(uintptr_t)31 : nullptr;
 }
 
 HFONT CreateFontA(int, int, int, int, int, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, LPCSTR face)
