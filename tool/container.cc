@@ -179,8 +179,9 @@ bool check_image(const std::vector<std::uint8_t> &image, std::string *why)
     const unsigned char *image_end = image.data() + image.size();
     if (const unsigned char *path = overlong_file_path(h.script, image_end)) {
         std::size_t n = std::find(path, image_end, 0) - path;
+        // Shortened once escaped: a path of control bytes is four times as long in a message.
         *why = "the install script is damaged: the file path " +
-               quoted(shortened(from_code_page(std::string((const char *)path, n), kDisplayCodePage))) + " is " +
+               shortened(quoted(from_code_page(std::string((const char *)path, n), kDisplayCodePage))) + " is " +
                std::to_string(n) + " bytes long; setup could never create it (Windows paths hold 259 bytes, " +
                "3 of them at least for the install directory, which leaves " + std::to_string(FILE_PATH_MAX) + ")";
         return false;

@@ -32,7 +32,8 @@ bool safe_relative_path(const std::string &record_path, int code_page, fs::path 
             part += record_path[i];
         }
     }
-    std::string shown = quoted(shortened(from_code_page(record_path, code_page)));
+    // Shortened once escaped: a path of control bytes is four times as long in a message.
+    std::string shown = shortened(quoted(from_code_page(record_path, code_page)));
     if (record_path.size() > FILE_PATH_MAX) {
         *why = "the packaged path " + shown + " is " + std::to_string(record_path.size()) +
                " bytes long, more than the " + std::to_string(FILE_PATH_MAX) +

@@ -86,8 +86,13 @@ void click_through(HWND dialog, DLGPROC proc)
                 SetWindowTextA(path, was.c_str());
                 if (w.disabled[control(ID_NEXT)])
                     SetWindowTextA(path, k_typed_dir);
-                if (w.disabled[control(ID_NEXT)])
-                    fuzz::fail("wizard: the path check refuses a plain folder on drive C:");
+                if (w.disabled[control(ID_NEXT)]) {
+                    // Right only when the package holds a path so long that no folder
+                    // this short leaves room for it: then Next stays disabled.
+                    if (sizeof k_typed_dir - 1 <= g_install_dir_limit)
+                        fuzz::fail("wizard: the path check refuses a plain folder on drive C:");
+                    break;
+                }
                 chosen = w.texts[path];
             }
             if (backed & (1u << state))
