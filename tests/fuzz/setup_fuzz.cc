@@ -206,8 +206,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::fail("wizard: the dialog's result is not the restart the script asks for");
     if (s_installed) {
         auto it = w.files.find(standin::full_key("Uninstall.exe"));
-        // A log cut off at the buffer's end is damaged by design (the writer says so).
-        if (it != w.files.end() && g_log.capacity == LOG_BUFFER_SIZE) {
+        // A log cut off at the buffer's end is damaged by design: the writer shrinks its
+        // capacity at the first element that does not fit, which leaves no trace when that
+        // element would have started at the very end.
+        bool cut_off = g_log.capacity < LOG_BUFFER_SIZE || g_log.cursor == LOG_BUFFER_SIZE;
+        if (it != w.files.end() && !cut_off) {
             const std::string &file = it->second;
             if (file.size() <= UNINSTALLER_SIZE)
                 fuzz::fail("Uninstall.exe carries no log");
