@@ -13,10 +13,6 @@ namespace {
 
 using namespace pe;
 
-// PE header fields used here, besides the common ones.
-constexpr std::size_t kSectionCountOffset = 2, kOptionalSizeOffset = 16;  // inside the COFF header
-constexpr std::size_t kRawSizeOffset = 16, kRawPointerOffset = 20;        // inside a section header
-
 const char kNotUninstaller[] = "is not an installed Quorvel Uninstall.exe";
 const char kBareStub[] = "the size of build/win/setup.exe, which quorvel build writes packages behind";
 
@@ -59,19 +55,12 @@ std::string first_foreign_text(const LogView &v, int code_page)
 
 std::size_t pe_sections_end(const std::vector<std::uint8_t> &file)
 {
-    if (file.size() < kLfanewOffset + 4 || file[0] != 'M' || file[1] != 'Z')
+    Headers h;
+    if (file.size() < 2 || file[0] != 'M' || file[1] != 'Z' || locate_headers(file, file.size(), &h))
         return 0;
-    std::size_t pe = le32(file, kLfanewOffset);
-    if (pe > file.size() || file.size() - pe < 4 + kCoffSize || le32(file, pe) != kSignature)
-        return 0;
-    std::size_t coff = pe + 4;
-    std::size_t count = le16(file, coff + kSectionCountOffset);
-    std::size_t table = coff + kCoffSize + le16(file, coff + kOptionalSizeOffset);
-    if (table > file.size() || (file.size() - table) / kSectionHeaderSize < count)
-        return 0;
-    std::size_t end = table + count * kSectionHeaderSize;
-    for (std::size_t i = 0; i < count; i++) {
-        std::size_t at = table + i * kSectionHeaderSize;
+    std::size_t end = h.table + h.count * kSectionHeaderSize;
+    for (std::size_t i = 0; i < h.count; i++) {
+        std::size_t at = h.table + i * kSectionHeaderSize;
         std::uint64_t raw = le32(file, at + kRawSizeOffset);
         if (raw)
             end = std::max<std::uint64_t>(end, le32(file, at + kRawPointerOffset) + raw);

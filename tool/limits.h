@@ -1,6 +1,8 @@
 // What setup's fixed buffers and a 32-bit address space allow, and the checks of a
-// project against them. setup refuses nothing itself (a path that does not fit is
-// skipped there), so the tool refuses it here, where the author can still act.
+// project against them. setup's own checks come late for the author (at the user's
+// Destination page, where a directory too long for the package keeps Next disabled, and
+// in the registry calls, whose results it does not look at), so the tool refuses here,
+// where the author can still act.
 #ifndef QUORVEL_TOOL_LIMITS_H
 #define QUORVEL_TOOL_LIMITS_H
 

@@ -52,41 +52,33 @@ struct Section {
     std::uint32_t rva, virtual_size, raw_offset, raw_size;
 };
 
-bool read_sections(const Reader &r, std::vector<Section> *sections, std::uint32_t *rsrc_rva, std::string *why)
+bool read_sections(const std::vector<std::uint8_t> &image, const Reader &r, std::vector<Section> *sections,
+                   std::uint32_t *rsrc_rva, std::string *why)
 {
-    std::uint32_t lfanew, signature, count, optional_size, magic, directories;
-    if (!r.u32(kLfanewOffset, &lfanew) || !r.u32(lfanew, &signature))
-        return false;
-    if (signature != kSignature)
-        return r.fail("it has no PE header");
-    std::size_t coff = (std::size_t)lfanew + 4;
-    if (!r.u16(coff + 2, &count) || !r.u16(coff + 16, &optional_size))
-        return false;
-    std::size_t optional = coff + kCoffSize;
-    if (!r.u16(optional, &magic))
+    Headers h;
+    if (const char *reason = locate_headers(image, image.size(), &h))
+        return r.fail(reason);
+    std::uint32_t magic, directories;
+    if (!r.u16(h.optional, &magic))
         return false;
     if (magic != kPe32Magic)
         return r.fail("it is not a 32-bit PE image");
-    if (!r.u32(optional + 92, &directories))
+    if (!r.u32(h.optional + 92, &directories))
         return false;
-    if (directories <= kResourceDirectory || kDataDirectoriesOffset + 8 * (kResourceDirectory + 1) > optional_size) {
+    if (directories <= kResourceDirectory || kDataDirectoriesOffset + 8 * (kResourceDirectory + 1) > h.optional_size) {
         *why = "it has no resource directory";
         return false;
     }
-    if (!r.u32(optional + kDataDirectoriesOffset + 8 * kResourceDirectory, rsrc_rva))
+    if (!r.u32(h.optional + kDataDirectoriesOffset + 8 * kResourceDirectory, rsrc_rva))
         return false;
     if (*rsrc_rva == 0) {
         *why = "it has no resources";
         return false;
     }
-    std::size_t table = optional + optional_size;
-    for (std::uint32_t i = 0; i < count; i++) {
-        std::size_t at = table + i * kSectionHeaderSize;
-        Section s;
-        if (!r.u32(at + 8, &s.virtual_size) || !r.u32(at + 12, &s.rva) || !r.u32(at + 16, &s.raw_size) ||
-            !r.u32(at + 20, &s.raw_offset))
-            return false;
-        sections->push_back(s);
+    for (std::size_t i = 0; i < h.count; i++) {
+        std::size_t at = h.table + i * kSectionHeaderSize;
+        sections->push_back({le32(image, at + kRvaOffset), le32(image, at + kVirtualSizeOffset),
+                             le32(image, at + kRawPointerOffset), le32(image, at + kRawSizeOffset)});
     }
     return true;
 }
@@ -119,7 +111,7 @@ bool find_resources(const std::vector<std::uint8_t> &image, std::uint32_t type, 
     Reader r(image, why);
     std::vector<Section> sections;
     std::uint32_t rsrc_rva;
-    if (!read_sections(r, &sections, &rsrc_rva, why))
+    if (!read_sections(image, r, &sections, &rsrc_rva, why))
         return false;
     std::size_t root;
     if (!file_offset(sections, image.size(), rsrc_rva, kDirectorySize, &root))
