@@ -104,12 +104,12 @@ check_splash core 160x80,core,bpp=8,color=22AA44 22AA44 22AA44
 wine reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f </dev/null >>"$QV_LOG/reg.out" 2>&1 9>&- || true
 
 # ---- the splash comes before the requirement checks ----------------------------------------
-# A package for no system at all still shows its splash (one second), then says so.
-exe=$(st_pkg splash-unsupported splash=0:160x80,color=3366CC all=0)
+# A package for no system at all still shows its splash (three seconds: room for the driver to
+# start on a busy machine), then says so.
+exe=$(st_pkg splash-unsupported splash=2:160x80,color=3366CC all=0)
 qv_start splash-unsupported "$exe"
-qv_driver splash-unsupported.splash wait QVsetup '*' 20000 >/dev/null ||
-    qv_die "splash-unsupported: no splash before the system check"
-qv_driver splash-unsupported.box wait QVsetup '*' 0 \; waitgone 20000 \
+# One driver run for both, so that the splash cannot end between two of them.
+qv_driver splash-unsupported.box wait QVsetup '*' 20000 \; waitgone 20000 \
     \; msgbox 20000 \; expect text . ERROR 0 \; expect text 0xffff "$ST_UNSUPPORTED" 0 \
     \; expect buttons . OK 0 \; expect icon . error 0 \; expect default . OK 0 \; answer OK \; exitcode-wait . 20000 >/dev/null ||
     qv_die "splash-unsupported: not the splash and then the system message"
