@@ -73,6 +73,7 @@ PipelineParams optimal_params(int level, unsigned threads)
     // and loses nothing measurable on installers, whose files rarely repeat each other
     // from further away.
     p.window_size = std::size_t{16} << 20;
+    static_assert((std::size_t{16} << 20) <= MatchFinder::kMaxWindow);
     p.history_size = std::size_t{8} << 20;
     p.threads = threads;
     return p;

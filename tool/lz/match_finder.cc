@@ -60,7 +60,7 @@ OccurrenceChain::OccurrenceChain(const std::uint8_t *data, std::size_t begin, st
 MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size)
     : window_(window), size_(size)
 {
-    if (size == 0 || size > 0x7FFFFFFF)
+    if (size == 0 || size > kMaxWindow)
         throw std::length_error("lz: match window size out of range");
     std::vector<std::int32_t> sa(size);
     if (divsufsort(window, sa.data(), static_cast<std::int32_t>(size)) != 0)
@@ -79,9 +79,9 @@ void MatchFinder::build(std::vector<std::int32_t> &sa)
     leaf_parent_.assign(n, kRoot);
     nodes_.clear();
     nodes_.reserve(n / 2 + 1);
-    nodes_.push_back({kRoot, kNone, 0});
+    nodes_.push_back({kRoot, 0, kNone});
     auto new_node = [&](std::uint8_t length) {
-        nodes_.push_back({kRoot, kNone, length});
+        nodes_.push_back({kRoot, length, kNone});
         return static_cast<std::uint32_t>(nodes_.size() - 1);
     };
     std::vector<std::uint32_t> open{kRoot};
