@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "stream_writer.h"
 
@@ -25,9 +26,10 @@ constexpr unsigned kMaxHandBackDepth = 10;
 // position's bytes are handed back for: more gain nothing measurable on the corpus.
 constexpr unsigned kOccurrenceArrivals = 4;
 // Distances handed back per position: 2 on average over the corpus, but 10 to 20 on the
-// heaviest chunks of the DLLs, which are the ones that set a worker's peak (each is 12
-// bytes, sorted in place), plus the per-position marker and two bucket bounds.
-constexpr std::size_t kHandBackBytesPerPosition = 16 * 12 + 12;
+// heaviest chunks of the DLLs, which are the ones that set a worker's peak (sorted in
+// place), plus the per-position marker and two bucket bounds.
+constexpr std::size_t kHandBackBytesPerPosition = 16 * sizeof(HandedBack) + 12;
+static_assert(sizeof(HandedBack) == 8 && sizeof(Arrival) == 16, "the scratch's layout is planned for these sizes");
 
 unsigned arrivals_kept(const ParseParams &p)
 {
@@ -50,6 +52,12 @@ public:
           extra_(scratch.handed_back), handed_(scratch.last_handed),
           bucket_begin_(scratch.bucket_begin), bucket_fill_(scratch.bucket_fill)
     {
+        if (m.end - m.begin > Arrival::kMaxChunk)
+            throw std::length_error("lz: parse chunk of " + std::to_string(m.end - m.begin) +
+                                    " positions is longer than an arrival can record");
+        if (p.hand_back && p.nice_length > HandedBack::kMaxLength)
+            throw std::invalid_argument("lz: nice length " + std::to_string(p.nice_length) +
+                                        " is longer than a handed-back distance can record");
         costs_.assign((m.end - m.begin + 1) * n_, kUnreached);
         // Only the arrivals of reached slots are ever read, so last chunk's stay.
         if (scratch.arrival_capacity < costs_.size()) {
@@ -328,11 +336,12 @@ private:
             covered = std::max(covered, top);
         }
         if (!hand_back && next_extra_ < extra_.size()) {
-            while (next_extra_ < extra_.size() && extra_[next_extra_].first < pos)
+            const std::size_t offset = pos - m_.begin;
+            while (next_extra_ < extra_.size() && extra_[next_extra_].offset < offset)
                 ++next_extra_;
-            for (; next_extra_ < extra_.size() && extra_[next_extra_].first == pos; ++next_extra_) {
-                const Match &m = extra_[next_extra_].second;
-                offer_match(pos, base, m.distance, kMinGamma, std::min(m.length, limit));
+            for (; next_extra_ < extra_.size() && extra_[next_extra_].offset == offset; ++next_extra_) {
+                const HandedBack &m = extra_[next_extra_];
+                offer_match(pos, base, m.distance, kMinGamma, std::min<std::uint32_t>(m.length, limit));
             }
         }
         return pos + 1;
@@ -406,7 +415,7 @@ private:
         const std::uint32_t len = common_length(rep_pos, d, limit);
         if (len < kMinGamma)
             return;
-        extra_.push_back({rep_pos, {len, d}});
+        extra_.push_back({d, static_cast<std::uint32_t>(rep_pos - m_.begin), len});
         const std::uint32_t *c = cost_at(rep_pos);
         const Arrival *s = arrival_at(rep_pos);
         for (unsigned k = 0; k < n_ && c[k] != kUnreached; ++k)
@@ -423,7 +432,7 @@ private:
     void merge_handed_back()
     {
         const std::size_t n = m_.end - m_.begin;
-        auto bucket = [&](const std::pair<std::uint32_t, Match> &e) { return e.first - m_.begin; };
+        auto bucket = [](const HandedBack &e) { return std::size_t{e.offset}; };
         bucket_begin_.assign(n + 1, 0);
         for (const auto &e : extra_)
             ++bucket_begin_[bucket(e) + 1];
@@ -445,9 +454,9 @@ private:
             const std::size_t begin = bucket_begin_[i], end = bucket_begin_[i + 1];
             if (end - begin > 1)
                 std::sort(extra_.begin() + begin, extra_.begin() + end,
-                          [](const auto &a, const auto &b) { return a.second.distance < b.second.distance; });
+                          [](const HandedBack &a, const HandedBack &b) { return a.distance < b.distance; });
             for (std::size_t k = begin; k < end; ++k)
-                if (k == begin || extra_[k].second.distance != extra_[k - 1].second.distance)
+                if (k == begin || extra_[k].distance != extra_[k - 1].distance)
                     extra_[out++] = extra_[k];
         }
         extra_.resize(out);
@@ -509,7 +518,7 @@ private:
     Arrival *arrivals_ = nullptr;
     // Distances handed back to earlier positions by the first pass, sorted by position
     // for the second.
-    std::vector<std::pair<std::uint32_t, Match>> &extra_;
+    std::vector<HandedBack> &extra_;
     // Per position, the distance last handed back to it: the same pair comes up again at
     // every position of a long match, and once is enough.
     std::vector<std::uint32_t> &handed_;
