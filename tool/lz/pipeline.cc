@@ -15,12 +15,14 @@ namespace quorvel::lz {
 namespace {
 
 // Memory for the parse workers: their scratch and the match lists of the chunks they hold
-// or wait for. About 24 bytes per input byte go to the match finder, the tokens and the
-// output, so 28 more keep the whole under 56 bytes per input byte. Inputs under a few MiB
-// may take up to 64 MiB, room for seven workers at level 9: less would leave cores idle
-// on the typical installer's files for the sake of a footprint no machine notices.
-constexpr std::size_t kParseBytesPerInputByte = 28;
-constexpr std::size_t kSmallInputParseBudget = std::size_t{64} << 20;
+// or wait for. About 14 bytes per input byte go to the match finder (8 after its build,
+// 4 for the chain of occurrences), the input and the output, so 22 more keep the whole
+// under 36 bytes per input byte. Inputs under a few MiB may take up to 50 MiB, room for
+// six workers at level 9: less would leave cores idle on the typical installer's files
+// and make them slower than xz -9e. Both figures shrank with the scratch (8 MiB a worker
+// at level 9, 9.6 before), so that as many workers run as before, in less memory.
+constexpr std::size_t kParseBytesPerInputByte = 22;
+constexpr std::size_t kSmallInputParseBudget = std::size_t{50} << 20;
 // A chunk's match list: offsets plus about three matches per position.
 constexpr std::size_t kMatchBytesPerPosition = 4 + 3 * sizeof(Match);
 
