@@ -72,15 +72,17 @@ struct ParseScratch {
     std::vector<std::uint32_t> costs;
     std::unique_ptr<Arrival[]> arrivals;
     std::size_t arrival_capacity = 0;
+    std::vector<std::uint32_t> history_begin;
+    std::vector<std::uint32_t> history;
     std::vector<HandedBack> handed_back;
     std::vector<std::uint32_t> last_handed;
     std::vector<std::uint32_t> bucket_begin;
     std::vector<std::uint32_t> bucket_fill;
 };
 
-// Bytes of scratch the parse of one position takes, for planning how many chunks may be
-// parsed at once.
-std::size_t parse_bytes_per_position(const ParseParams &params);
+// Bytes of scratch the parse of a chunk of `chunk` positions takes, for planning how many
+// chunks may be parsed at once.
+std::size_t parse_scratch_bytes(const ParseParams &params, std::size_t chunk);
 
 // Parses data[m.begin .. m.end) (earlier bytes of data are history that matches and
 // single-byte tokens may reach). The chunk starts without a last distance.

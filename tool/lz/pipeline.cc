@@ -167,7 +167,7 @@ unsigned parse_workers(std::size_t size, const PipelineParams &params)
     const std::size_t budget = std::max(size * kParseBytesPerInputByte, kSmallInputParseBudget);
     // A running chunk holds its scratch and its matches, the one waiting per worker only
     // its matches.
-    const std::size_t worker_bytes = chunk * (parse_bytes_per_position(params.parse) + kMatchBytesPerPosition);
+    const std::size_t worker_bytes = parse_scratch_bytes(params.parse, chunk) + chunk * kMatchBytesPerPosition;
     const std::size_t waiting_bytes = chunk * kMatchBytesPerPosition;
     const std::size_t fit = budget > waiting_bytes ? (budget - waiting_bytes) / worker_bytes : 0;
     return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>({fit, chunks, params.threads})));
