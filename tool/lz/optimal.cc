@@ -29,6 +29,8 @@ constexpr unsigned kOccurrenceArrivals = 4;
 // heaviest chunks of the DLLs, which are the ones that set a worker's peak (sorted in
 // place), plus the per-position marker and two bucket bounds.
 constexpr std::size_t kHandBackBytesPerPosition = 16 * sizeof(HandedBack) + 12;
+// Handed-back distances per position whose room a worker keeps from one chunk to the next.
+constexpr std::size_t kHandBackKeptPerPosition = 8;
 static_assert(sizeof(HandedBack) == 8 && sizeof(Arrival) == 16, "the scratch's layout is planned for these sizes");
 
 unsigned arrivals_kept(const ParseParams &p)
@@ -87,6 +89,10 @@ public:
             merge_handed_back();
         }
         forward(false);
+        // A few chunks of a DLL hand back ten times the average, up to 5 MiB; kept for the
+        // next chunk, that room would stay with each worker that once parsed one.
+        if (extra_.capacity() > kHandBackKeptPerPosition * (m_.end - m_.begin))
+            std::vector<HandedBack>().swap(extra_);
         return backtrack();
     }
 
