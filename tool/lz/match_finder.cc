@@ -4,12 +4,16 @@
 #include <stdexcept>
 
 #include <divsufsort.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace quorvel::lz {
 namespace {
 
 constexpr std::uint32_t kRoot = 0;
 constexpr std::size_t kPrefetchAhead = 4;
+// Positions walked between two returns of the walked part of leaf_parent_ to the system.
+constexpr std::size_t kReleaseStep = std::size_t{1} << 16;
 
 // Longest common prefix of each suffix with the one before it in suffix order, capped,
 // by the permuted-lcp method: in text order each value is at least the previous one less
@@ -113,6 +117,19 @@ void MatchFinder::build(std::vector<std::int32_t> &sa)
     nodes_.shrink_to_fit();
 }
 
+// Each position reads its own entry of leaf_parent_ once: the pages of the positions
+// walked already (4 bytes a byte of the window, the largest table beside the nodes) go back
+// to the system while the rest of the window is parsed, beside the parse workers' scratch.
+void MatchFinder::release_walked(std::size_t pos)
+{
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(leaf_parent_.data() + released_) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(leaf_parent_.data() + pos) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);  // only a hint: nothing to do if refused
+    released_ = pos;
+}
+
 void MatchFinder::write_pending()
 {
     for (std::uint32_t node = nodes_[pending_node_].parent; node != kRoot; node = nodes_[node].parent)
@@ -147,6 +164,8 @@ std::size_t MatchFinder::advance(Match *out, std::size_t max_matches)
     // the cache miss that starts each walk.
     if (pos + kPrefetchAhead < size_)
         __builtin_prefetch(&nodes_[leaf_parent_[pos + kPrefetchAhead]], 1);
+    if ((pos & (kReleaseStep - 1)) == 0 && pos > 0)
+        release_walked(pos);
     for (std::uint32_t node = leaf_parent_[pos]; node != kRoot; node = nodes_[node].parent) {
         Node &v = nodes_[node];
         if (pending_node_ != kRoot && v.length < nodes_[pending_node_].length)

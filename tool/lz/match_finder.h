@@ -91,6 +91,8 @@ private:
     std::uint32_t pending_node_ = 0;  // kRoot: nothing pending
     std::uint32_t pending_last_ = 0;
     void write_pending();
+    void release_walked(std::size_t pos);
+    std::size_t released_ = 0;  // leaf_parent_ below this position is returned to the system
     // The last match extended past the tree's lengths.
     std::uint32_t extended_pos_ = kNone;
     std::uint32_t extended_distance_ = 0;
