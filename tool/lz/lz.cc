@@ -1,5 +1,7 @@
 #include "lz.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -113,6 +115,11 @@ std::vector<std::uint8_t> compress(const std::uint8_t *data, std::size_t size,
     out = encoder.finish();
     progress(size);
     return out;
+}
+
+void give_back_freed_memory()
+{
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
 }
 
 }  // namespace quorvel::lz
