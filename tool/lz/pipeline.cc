@@ -234,12 +234,14 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
             m.occurrences = built.occurrences;
             m.offsets.reserve(m.end - m.begin + 1);
             m.offsets.push_back(0);
+            // Room for the most matches there can be, never grown or copied: only the pages
+            // written take memory (3 matches a position on average, 64 at most).
+            m.matches.reserve((m.end - m.begin) * params.max_matches);
             for (std::size_t pos = begin; pos < m.end; ++pos) {
                 std::size_t n = finder->advance(scratch.data(), params.max_matches);
                 m.matches.insert(m.matches.end(), scratch.begin(), scratch.begin() + n);
                 m.offsets.push_back(static_cast<std::uint32_t>(m.matches.size()));
             }
-            m.matches.shrink_to_fit();
             std::size_t done = pool.submit(std::move(job));
             for (std::vector<Token> part; pool.pop_ready(part);)
                 sink(part);
