@@ -25,10 +25,11 @@ constexpr unsigned kMaxHandBackDepth = 10;
 // Arrivals, the cheapest first, whose last distance the earlier occurrences of a
 // position's bytes are handed back for: more gain nothing measurable on the corpus.
 constexpr unsigned kOccurrenceArrivals = 4;
-// Distances handed back per position: 2 on average over the corpus, but 10 to 20 on the
-// heaviest chunks of the DLLs, which are the ones that set a worker's peak (sorted in
-// place), plus the per-position marker and two bucket bounds.
-constexpr std::size_t kHandBackBytesPerPosition = 16 * sizeof(HandedBack) + 12;
+// Distances handed back per position: 2 on average over the corpus, 20 to 40 on the
+// heaviest chunks of the DLLs (sorted in place); a worker's plan counts 6, plus the
+// per-position marker and two bucket bounds. The heavy chunks are few and rarely parsed
+// at the same time, and their room is given back after each (kHandBackKeptPerPosition).
+constexpr std::size_t kHandBackBytesPerPosition = 6 * sizeof(HandedBack) + 12;
 // Handed-back distances per position whose room a worker keeps from one chunk to the next.
 constexpr std::size_t kHandBackKeptPerPosition = 8;
 static_assert(sizeof(HandedBack) == 8 && sizeof(Arrival) == 16, "the scratch's layout is planned for these sizes");
@@ -679,10 +680,13 @@ std::size_t parse_scratch_bytes(const ParseParams &params, std::size_t chunk)
     while (ring <= params.nice_length)
         ring *= 2;
     const std::size_t slots = arrivals_kept(params);
-    // The ring, then per position its kept slots (at most every slot; the heaviest chunks
-    // of the DLLs keep 14 of 16, the average is 6) and where they start.
+    // The ring, then per position its kept slots and where they start: at level 9 a
+    // position keeps 6 of its 16 slots on average over the corpus, 14 on the heaviest chunks
+    // of the DLLs; the plan counts half of them, as Links (12 bytes; a Step is 8). With the
+    // match lists that is 3.7 MB a worker at level 9, what a worker adds to the peak on
+    // msvcrt.dll (3.2 MB on comctl32).
     return ring * slots * (sizeof(std::uint32_t) + sizeof(Arrival)) +
-           chunk * (slots * sizeof(Arrival) + sizeof(std::uint32_t) +
+           chunk * ((slots + 1) / 2 * 12 + sizeof(std::uint32_t) +
                     (params.hand_back ? kHandBackBytesPerPosition : 0));
 }
 

@@ -15,14 +15,19 @@ namespace quorvel::lz {
 namespace {
 
 // Memory for the parse workers: their scratch and the match lists of the chunks they hold
-// or wait for. About 14 bytes per input byte go to the match finder (8 after its build,
-// 4 for the chain of occurrences), the input and the output, so 22 more keep the whole
-// under 36 bytes per input byte. Inputs under a few MiB may take up to 50 MiB, room for
-// six workers at level 9: less would leave cores idle on the typical installer's files
-// and make them slower than xz -9e. Both figures shrank with the scratch (8 MiB a worker
-// at level 9, 9.6 before), so that as many workers run as before, in less memory.
-constexpr std::size_t kParseBytesPerInputByte = 22;
-constexpr std::size_t kSmallInputParseBudget = std::size_t{50} << 20;
+// or wait for. The process holds about 6 MiB before it reads its input (its code and
+// libraries), then about 15 bytes per input byte: the input, the output, the match
+// finder's nodes (4) and chain of occurrences (4), and its leaf table (4, given back as it
+// is walked). From 1 MB on, the workers get 16 bytes per input byte less those 6 MiB, so
+// that the whole stays under 32 bytes per input byte at any thread count (comctl32: five
+// workers, msvcrt.dll ten; eleven reached 32.0 on msvcrt.dll). Smaller inputs may take
+// 24 MiB, room for six workers at level 9, whatever their size: fewer would leave cores
+// idle on the typical installer's files and make them slower than xz -9e, for a
+// footprint that no machine notices.
+constexpr std::size_t kParseBytesPerInputByte = 16;
+constexpr std::size_t kProcessBytes = std::size_t{6} << 20;
+constexpr std::size_t kLargeInput = 1000000;
+constexpr std::size_t kSmallInputParseBudget = std::size_t{24} << 20;
 // A chunk's match list: offsets plus about three matches per position.
 constexpr std::size_t kMatchBytesPerPosition = 4 + 3 * sizeof(Match);
 
@@ -164,7 +169,8 @@ unsigned parse_workers(std::size_t size, const PipelineParams &params)
 {
     const std::size_t chunk = std::max<std::size_t>(params.chunk_size, 1);
     const std::size_t chunks = (size + chunk - 1) / chunk;
-    const std::size_t budget = std::max(size * kParseBytesPerInputByte, kSmallInputParseBudget);
+    const std::size_t budget = size < kLargeInput ? kSmallInputParseBudget
+                                                  : size * kParseBytesPerInputByte - kProcessBytes;
     // A running chunk holds its scratch and its matches, the one waiting per worker only
     // its matches.
     const std::size_t worker_bytes = parse_scratch_bytes(params.parse, chunk) + chunk * kMatchBytesPerPosition;
