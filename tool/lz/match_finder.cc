@@ -135,6 +135,7 @@ void MatchFinder::write_pending()
     for (std::uint32_t node = nodes_[pending_node_].parent; node != kRoot; node = nodes_[node].parent)
         nodes_[node].last = pending_last_;
     pending_node_ = kRoot;
+    pending_length_ = 0;
 }
 
 // Inside a long repeat each position finds the same distance as the one before, one byte
@@ -159,7 +160,7 @@ std::size_t MatchFinder::advance(Match *out, std::size_t max_matches)
 {
     const std::uint32_t pos = static_cast<std::uint32_t>(pos_++);
     std::size_t count = 0;
-    std::uint32_t nearest = kNone;
+    std::uint32_t nearest_end = 0;  // one past the closest earlier position listed so far
     // The next positions' first nodes are known now; fetching them early hides most of
     // the cache miss that starts each walk.
     if (pos + kPrefetchAhead < size_)
@@ -168,14 +169,14 @@ std::size_t MatchFinder::advance(Match *out, std::size_t max_matches)
         release_walked(pos);
     for (std::uint32_t node = leaf_parent_[pos]; node != kRoot; node = nodes_[node].parent) {
         Node &v = nodes_[node];
-        if (pending_node_ != kRoot && v.length < nodes_[pending_node_].length)
+        if (v.length < pending_length_)
             write_pending();
         const std::uint32_t last = v.last;
         v.last = pos;
         if (last == kNone)
             continue;
-        if ((nearest == kNone || last > nearest) && count < max_matches) {
-            nearest = last;
+        if (last >= nearest_end && count < max_matches) {
+            nearest_end = last + 1;
             std::uint32_t length = v.length;
             if (length == kMaxTreeLength)
                 length = extend(pos, pos - last);
@@ -185,6 +186,7 @@ std::size_t MatchFinder::advance(Match *out, std::size_t max_matches)
         // too: none of them has a closer match, and all of them now stand for pos.
         if (last + 1 == pos) {
             pending_node_ = node;
+            pending_length_ = v.length;
             pending_last_ = pos;
             return count;
         }

@@ -90,6 +90,9 @@ private:
     // read one of them (a node shorter than the pending node) first writes them out.
     std::uint32_t pending_node_ = 0;  // kRoot: nothing pending
     std::uint32_t pending_last_ = 0;
+    // The pending node's length, 0 when none is pending (every other node is longer than
+    // the root's 0): one comparison per node of the walk, not a test and a load.
+    std::uint32_t pending_length_ = 0;
     void write_pending();
     void release_walked(std::size_t pos);
     std::size_t released_ = 0;  // leaf_parent_ below this position is returned to the system
