@@ -331,6 +331,7 @@ int bench(const std::string &corpus, int runs, int level, unsigned threads)
 
 int main(int argc, char **argv)
 {
+    quorvel::lz::give_back_freed_memory();  // as the tool does
     try {
         std::string corpus = QV_CORPUS_DIR;
         int runs = 5, level = 9;

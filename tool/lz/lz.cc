@@ -1,5 +1,7 @@
 #include "lz.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -73,6 +75,7 @@ PipelineParams optimal_params(int level, unsigned threads)
     // and loses nothing measurable on installers, whose files rarely repeat each other
     // from further away.
     p.window_size = std::size_t{16} << 20;
+    static_assert((std::size_t{16} << 20) <= MatchFinder::kMaxWindow);
     p.history_size = std::size_t{8} << 20;
     p.threads = threads;
     return p;
@@ -112,6 +115,11 @@ std::vector<std::uint8_t> compress(const std::uint8_t *data, std::size_t size,
     out = encoder.finish();
     progress(size);
     return out;
+}
+
+void give_back_freed_memory()
+{
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
 }
 
 }  // namespace quorvel::lz

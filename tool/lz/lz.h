@@ -32,6 +32,14 @@ constexpr std::size_t kMaxInputSize = 0x7FFFFFFF;
 std::vector<std::uint8_t> compress(const std::uint8_t *data, std::size_t size,
                                    const Options &options = {});
 
+// For a process that compresses: blocks of more than 256 KiB are then always taken from
+// the system and given back when freed. By default the C library raises that bound up to
+// 32 MiB after the first such free, and from then on keeps each worker thread's freed
+// blocks in that thread's own pool, where no other thread reuses them: every worker then
+// holds the room of the heaviest chunk it ever parsed (comctl32 with every thread: 59 MiB
+// at the peak, 45 with this). Call it once, before the first compression.
+void give_back_freed_memory();
+
 }  // namespace quorvel::lz
 
 #endif

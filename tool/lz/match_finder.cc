@@ -4,12 +4,16 @@
 #include <stdexcept>
 
 #include <divsufsort.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace quorvel::lz {
 namespace {
 
 constexpr std::uint32_t kRoot = 0;
 constexpr std::size_t kPrefetchAhead = 4;
+// Positions walked between two returns of the walked part of leaf_parent_ to the system.
+constexpr std::size_t kReleaseStep = std::size_t{1} << 16;
 
 // Longest common prefix of each suffix with the one before it in suffix order, capped,
 // by the permuted-lcp method: in text order each value is at least the previous one less
@@ -60,7 +64,7 @@ OccurrenceChain::OccurrenceChain(const std::uint8_t *data, std::size_t begin, st
 MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size)
     : window_(window), size_(size)
 {
-    if (size == 0 || size > 0x7FFFFFFF)
+    if (size == 0 || size > kMaxWindow)
         throw std::length_error("lz: match window size out of range");
     std::vector<std::int32_t> sa(size);
     if (divsufsort(window, sa.data(), static_cast<std::int32_t>(size)) != 0)
@@ -79,9 +83,9 @@ void MatchFinder::build(std::vector<std::int32_t> &sa)
     leaf_parent_.assign(n, kRoot);
     nodes_.clear();
     nodes_.reserve(n / 2 + 1);
-    nodes_.push_back({kRoot, kNone, 0});
+    nodes_.push_back({kRoot, 0, kNone});
     auto new_node = [&](std::uint8_t length) {
-        nodes_.push_back({kRoot, kNone, length});
+        nodes_.push_back({kRoot, length, kNone});
         return static_cast<std::uint32_t>(nodes_.size() - 1);
     };
     std::vector<std::uint32_t> open{kRoot};
@@ -113,11 +117,25 @@ void MatchFinder::build(std::vector<std::int32_t> &sa)
     nodes_.shrink_to_fit();
 }
 
+// Each position reads its own entry of leaf_parent_ once: the pages of the positions
+// walked already (4 bytes a byte of the window, the largest table beside the nodes) go back
+// to the system while the rest of the window is parsed, beside the parse workers' scratch.
+void MatchFinder::release_walked(std::size_t pos)
+{
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(leaf_parent_.data() + released_) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(leaf_parent_.data() + pos) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);  // only a hint: nothing to do if refused
+    released_ = pos;
+}
+
 void MatchFinder::write_pending()
 {
     for (std::uint32_t node = nodes_[pending_node_].parent; node != kRoot; node = nodes_[node].parent)
         nodes_[node].last = pending_last_;
     pending_node_ = kRoot;
+    pending_length_ = 0;
 }
 
 // Inside a long repeat each position finds the same distance as the one before, one byte
@@ -142,21 +160,23 @@ std::size_t MatchFinder::advance(Match *out, std::size_t max_matches)
 {
     const std::uint32_t pos = static_cast<std::uint32_t>(pos_++);
     std::size_t count = 0;
-    std::uint32_t nearest = kNone;
+    std::uint32_t nearest_end = 0;  // one past the closest earlier position listed so far
     // The next positions' first nodes are known now; fetching them early hides most of
     // the cache miss that starts each walk.
     if (pos + kPrefetchAhead < size_)
         __builtin_prefetch(&nodes_[leaf_parent_[pos + kPrefetchAhead]], 1);
+    if ((pos & (kReleaseStep - 1)) == 0 && pos > 0)
+        release_walked(pos);
     for (std::uint32_t node = leaf_parent_[pos]; node != kRoot; node = nodes_[node].parent) {
         Node &v = nodes_[node];
-        if (pending_node_ != kRoot && v.length < nodes_[pending_node_].length)
+        if (v.length < pending_length_)
             write_pending();
         const std::uint32_t last = v.last;
         v.last = pos;
         if (last == kNone)
             continue;
-        if ((nearest == kNone || last > nearest) && count < max_matches) {
-            nearest = last;
+        if (last >= nearest_end && count < max_matches) {
+            nearest_end = last + 1;
             std::uint32_t length = v.length;
             if (length == kMaxTreeLength)
                 length = extend(pos, pos - last);
@@ -166,6 +186,7 @@ std::size_t MatchFinder::advance(Match *out, std::size_t max_matches)
         // too: none of them has a closer match, and all of them now stand for pos.
         if (last + 1 == pos) {
             pending_node_ = node;
+            pending_length_ = v.length;
             pending_last_ = pos;
             return count;
         }

@@ -47,7 +47,11 @@ public:
     // one needs its real length.
     static constexpr std::uint32_t kMaxTreeLength = 255;
 
-    // Builds the tree over window[0..size). The window must outlive the finder.
+    // Largest window: its node numbers fit the 24 bits of a node's parent.
+    static constexpr std::size_t kMaxWindow = std::size_t{1} << 24;
+
+    // Builds the tree over window[0..size), at most kMaxWindow bytes. The window must
+    // outlive the finder.
     MatchFinder(const std::uint8_t *window, std::size_t size);
 
     // Visits the next position (positions are visited once each, from 0 upwards) and
@@ -71,10 +75,12 @@ private:
     std::vector<std::uint32_t> leaf_parent_;
     // Per node: parent, last position visited below it and shared length side by side,
     // since the walk reads them on every node of the path (one cache miss, not three).
+    // The parent and the length share a word: 8 bytes a node instead of 12, a tenth of
+    // the encoder's peak on a DLL. A window holds fewer than 2^24 nodes (kMaxWindow).
     struct Node {
-        std::uint32_t parent;
+        std::uint32_t parent : 24;
+        std::uint32_t length : 8;
         std::uint32_t last;
-        std::uint8_t length;
     };
     std::vector<Node> nodes_;
     // Inside a run of one byte value each position's path is the previous one's, and all
@@ -84,7 +90,12 @@ private:
     // read one of them (a node shorter than the pending node) first writes them out.
     std::uint32_t pending_node_ = 0;  // kRoot: nothing pending
     std::uint32_t pending_last_ = 0;
+    // The pending node's length, 0 when none is pending (every other node is longer than
+    // the root's 0): one comparison per node of the walk, not a test and a load.
+    std::uint32_t pending_length_ = 0;
     void write_pending();
+    void release_walked(std::size_t pos);
+    std::size_t released_ = 0;  // leaf_parent_ below this position is returned to the system
     // The last match extended past the tree's lengths.
     std::uint32_t extended_pos_ = kNone;
     std::uint32_t extended_distance_ = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "stream_writer.h"
 
@@ -24,10 +25,14 @@ constexpr unsigned kMaxHandBackDepth = 10;
 // Arrivals, the cheapest first, whose last distance the earlier occurrences of a
 // position's bytes are handed back for: more gain nothing measurable on the corpus.
 constexpr unsigned kOccurrenceArrivals = 4;
-// Distances handed back per position: 2 on average over the corpus, but 10 to 20 on the
-// heaviest chunks of the DLLs, which are the ones that set a worker's peak (each is 12
-// bytes, sorted in place), plus the per-position marker and two bucket bounds.
-constexpr std::size_t kHandBackBytesPerPosition = 16 * 12 + 12;
+// Distances handed back per position: 2 on average over the corpus, 20 to 40 on the
+// heaviest chunks of the DLLs (sorted in place); a worker's plan counts 6, plus the
+// per-position marker and two bucket bounds. The heavy chunks are few and rarely parsed
+// at the same time, and their room is given back after each (kHandBackKeptPerPosition).
+constexpr std::size_t kHandBackBytesPerPosition = 6 * sizeof(HandedBack) + 12;
+// Handed-back distances per position whose room a worker keeps from one chunk to the next.
+constexpr std::size_t kHandBackKeptPerPosition = 8;
+static_assert(sizeof(HandedBack) == 8 && sizeof(Arrival) == 16, "the scratch's layout is planned for these sizes");
 
 unsigned arrivals_kept(const ParseParams &p)
 {
@@ -47,10 +52,23 @@ public:
     ChunkParser(const std::uint8_t *data, const ChunkMatches &m, const ParseParams &p,
                 ParseScratch &scratch)
         : data_(data), m_(m), n_(arrivals_kept(p)), p_(p), costs_(scratch.costs),
+          history_begin_(scratch.history_begin), history_(scratch.history),
           extra_(scratch.handed_back), handed_(scratch.last_handed),
           bucket_begin_(scratch.bucket_begin), bucket_fill_(scratch.bucket_fill)
     {
-        costs_.assign((m.end - m.begin + 1) * n_, kUnreached);
+        if (m.end - m.begin > Arrival::kMaxChunk)
+            throw std::length_error("lz: parse chunk of " + std::to_string(m.end - m.begin) +
+                                    " positions is longer than an arrival can record");
+        if (p.hand_back && p.nice_length > HandedBack::kMaxLength)
+            throw std::invalid_argument("lz: nice length " + std::to_string(p.nice_length) +
+                                        " is longer than a handed-back distance can record");
+        // Every offer reaches at most nice_length positions ahead, but for a few single
+        // offers past it (a repeat or a match longer than that), which wait in far_.
+        std::size_t ring = 2;
+        while (ring <= p.nice_length)
+            ring *= 2;
+        ring_mask_ = ring - 1;
+        costs_.resize(ring * n_);
         // Only the arrivals of reached slots are ever read, so last chunk's stay.
         if (scratch.arrival_capacity < costs_.size()) {
             scratch.arrivals.reset(new Arrival[costs_.size()]);
@@ -70,27 +88,104 @@ public:
             recent_.fill(~std::uint64_t{0});
             forward(true);
             merge_handed_back();
-            std::fill(costs_.begin(), costs_.end(), kUnreached);
         }
         forward(false);
+        // A few chunks of a DLL hand back ten times the average, up to 5 MiB; kept for the
+        // next chunk, that room would stay with each worker that once parsed one.
+        if (extra_.capacity() > kHandBackKeptPerPosition * (m_.end - m_.begin))
+            std::vector<HandedBack>().swap(extra_);
         return backtrack();
     }
 
 private:
-    std::uint32_t *cost_at(std::size_t pos) { return &costs_[(pos - m_.begin) * n_]; }
-    Arrival *arrival_at(std::size_t pos) { return &arrivals_[(pos - m_.begin) * n_]; }
+    // The arrivals of the positions that offers may still reach, [pos, pos + ring), are
+    // kept in full in a ring; of the positions behind it only what later readers need of
+    // the slots a visit kept: the first pass's hand-back, where the last distance of each
+    // arrival after a literal was set and copied (a Link), and the backward walk, each
+    // slot's token and where it came from (a Step). A table of every slot of every
+    // position was 5 MiB a worker at level 9; this history 0.5 MiB on average, 2 MiB on
+    // the heaviest chunks of the DLLs.
+    struct Link {
+        std::uint32_t rep, rep_pos, copy_pos;
+    };
+    struct Step {
+        std::uint32_t rep;
+        std::uint32_t length : 21;
+        std::uint32_t from : 8;
+        TokenKind kind : 3;
+    };
+    std::uint32_t *cost_at(std::size_t pos) { return &costs_[(pos & ring_mask_) * n_]; }
+    Arrival *arrival_at(std::size_t pos) { return &arrivals_[(pos & ring_mask_) * n_]; }
+    template <typename Record> const Record *history_at(std::size_t pos, unsigned &count) const
+    {
+        static_assert(sizeof(Record) % sizeof(std::uint32_t) == 0 && alignof(Record) <= alignof(std::uint32_t));
+        const std::size_t i = pos - m_.begin;
+        count = (history_begin_[i + 1] - history_begin_[i]) / (sizeof(Record) / sizeof(std::uint32_t));
+        return reinterpret_cast<const Record *>(history_.data() + history_begin_[i]);
+    }
+    template <typename Record> void keep(const Record &r)
+    {
+        std::uint32_t words[sizeof(Record) / sizeof(std::uint32_t)];
+        std::memcpy(words, &r, sizeof r);
+        for (std::uint32_t w : words)
+            history_.push_back(w);
+    }
+
+    // Makes the ring hold the positions up to `until`: each comes in unreached, then
+    // takes the offers that reached past the ring to it, in the order they were made
+    // (all of them before any offer from within the ring).
+    void fill_ring(std::size_t until)
+    {
+        for (; ring_end_ <= until; ++ring_end_) {
+            static_assert(kUnreached == 0xFFFFFFFFu, "a cost of all one bits");
+            std::memset(cost_at(ring_end_), 0xFF, n_ * sizeof(std::uint32_t));
+            while (!far_.empty() && far_.front().target == ring_end_) {
+                std::pop_heap(far_.begin(), far_.end(), FarOffer::later);
+                const FarOffer &f = far_.back();
+                take(ring_end_, f.cost, f.arrival);
+                far_.pop_back();
+            }
+        }
+    }
+
+    // The slots a visit kept, as the later readers will find them. An arrival without a
+    // last distance hands nothing back.
+    void record(std::size_t pos, const Arrival *s, unsigned used, bool hand_back)
+    {
+        for (; history_filled_ <= pos - m_.begin; ++history_filled_)
+            history_begin_[history_filled_] = static_cast<std::uint32_t>(history_.size());
+        if (hand_back) {
+            for (unsigned k = 0; k < used; ++k)
+                if (follows_literal(s[k]) && s[k].rep != 0)
+                    keep(Link{s[k].rep, s[k].rep_pos, s[k].copy_pos});
+        } else {
+            for (unsigned k = 0; k < used; ++k)
+                keep(Step{s[k].rep, s[k].length, s[k].from, s[k].kind});
+        }
+    }
 
     void forward(bool hand_back)
     {
         previous_visit_ = 0;
-        costs_[0] = 0;
-        arrivals_[0] = {0, kNoPosition, kNoPosition, 0, 0, TokenKind::Literal};
+        far_.clear();
+        far_sequence_ = 0;
+        history_.clear();
+        history_begin_.resize(m_.end - m_.begin + 2);
+        history_filled_ = 0;
+        ring_end_ = m_.begin;
+        fill_ring(std::min(m_.end, m_.begin + ring_mask_));
+        cost_at(m_.begin)[0] = 0;
+        arrival_at(m_.begin)[0] = {0, kNoPosition, kNoPosition, 0, 0, TokenKind::Literal};
         std::size_t skip_until = m_.begin;
         for (std::size_t pos = m_.begin; pos < m_.end; ++pos) {
+            fill_ring(std::min(m_.end, pos + ring_mask_));
             if (pos < skip_until || cost_at(pos)[0] == kUnreached)
                 continue;
+            visiting_ = pos;
             skip_until = visit(pos, hand_back);
         }
+        for (; history_filled_ < history_begin_.size(); ++history_filled_)
+            history_begin_[history_filled_] = static_cast<std::uint32_t>(history_.size());
     }
 
     // An arrival that costs more than the cheapest one at its position by more than a
@@ -107,10 +202,25 @@ private:
     // made, the insertion is not, so the hot loops carry no call for a refused offer.
     __attribute__((always_inline)) void offer(std::size_t pos, std::uint32_t cost, const Arrival &a)
     {
+        if (pos - visiting_ > ring_mask_) {
+            offer_far(pos, cost, a);
+            return;
+        }
+        take(pos, cost, a);
+    }
+
+    __attribute__((always_inline)) void take(std::size_t pos, std::uint32_t cost, const Arrival &a)
+    {
         std::uint32_t *c = cost_at(pos);
         if (c[n_ - 1] <= cost || outweighed(cost, a.rep, c[0]))
             return;
         insert(c, arrival_at(pos), cost, a);
+    }
+
+    __attribute__((noinline)) void offer_far(std::size_t pos, std::uint32_t cost, const Arrival &a)
+    {
+        far_.push_back({pos, far_sequence_++, cost, a});
+        std::push_heap(far_.begin(), far_.end(), FarOffer::later);
     }
 
     __attribute__((noinline)) void insert(std::uint32_t *c, Arrival *s, std::uint32_t cost, const Arrival &a)
@@ -245,6 +355,7 @@ private:
         // Slots past the last reached one are free already.
         for (unsigned k = used; k < n_ && c[k] != kUnreached; ++k)
             c[k] = kUnreached;
+        record(pos, s, used, hand_back);
         std::uint32_t rep_length[kMaxArrivals];
         for (unsigned k = 0; k < used; ++k)
             rep_length[k] = s[k].rep != 0 ? common_length(pos, s[k].rep, limit) : 0;
@@ -328,11 +439,12 @@ private:
             covered = std::max(covered, top);
         }
         if (!hand_back && next_extra_ < extra_.size()) {
-            while (next_extra_ < extra_.size() && extra_[next_extra_].first < pos)
+            const std::size_t offset = pos - m_.begin;
+            while (next_extra_ < extra_.size() && extra_[next_extra_].offset < offset)
                 ++next_extra_;
-            for (; next_extra_ < extra_.size() && extra_[next_extra_].first == pos; ++next_extra_) {
-                const Match &m = extra_[next_extra_].second;
-                offer_match(pos, base, m.distance, kMinGamma, std::min(m.length, limit));
+            for (; next_extra_ < extra_.size() && extra_[next_extra_].offset == offset; ++next_extra_) {
+                const HandedBack &m = extra_[next_extra_];
+                offer_match(pos, base, m.distance, kMinGamma, std::min<std::uint32_t>(m.length, limit));
             }
         }
         return pos + 1;
@@ -343,9 +455,15 @@ private:
     // used distance d too. Either way the later match at d becomes a repeat.
     __attribute__((always_inline)) void hand_back_to(const Arrival &a, std::uint32_t d, unsigned depth)
     {
-        hand_back_distance(a.rep_pos, d, depth);
-        if (a.copy_pos != a.rep_pos)
-            hand_back_distance(a.copy_pos, d, depth);
+        hand_back_to(a.rep_pos, a.copy_pos, d, depth);
+    }
+
+    __attribute__((always_inline)) void hand_back_to(std::uint32_t rep_pos, std::uint32_t copy_pos,
+                                                     std::uint32_t d, unsigned depth)
+    {
+        hand_back_distance(rep_pos, d, depth);
+        if (copy_pos != rep_pos)
+            hand_back_distance(copy_pos, d, depth);
     }
 
     // The matches listed here hold only the closest distance per length; farther
@@ -406,12 +524,12 @@ private:
         const std::uint32_t len = common_length(rep_pos, d, limit);
         if (len < kMinGamma)
             return;
-        extra_.push_back({rep_pos, {len, d}});
-        const std::uint32_t *c = cost_at(rep_pos);
-        const Arrival *s = arrival_at(rep_pos);
-        for (unsigned k = 0; k < n_ && c[k] != kUnreached; ++k)
-            if (follows_literal(s[k]) && s[k].rep != d)
-                hand_back_to(s[k], d, depth + 1);
+        extra_.push_back({d, static_cast<std::uint32_t>(rep_pos - m_.begin), len});
+        unsigned count;
+        const Link *s = history_at<Link>(rep_pos, count);
+        for (unsigned k = 0; k < count; ++k)
+            if (s[k].rep != d)
+                hand_back_to(s[k].rep_pos, s[k].copy_pos, d, depth + 1);
     }
 
     // Sorts the handed-back distances by position, then by distance: positions by
@@ -423,7 +541,7 @@ private:
     void merge_handed_back()
     {
         const std::size_t n = m_.end - m_.begin;
-        auto bucket = [&](const std::pair<std::uint32_t, Match> &e) { return e.first - m_.begin; };
+        auto bucket = [](const HandedBack &e) { return std::size_t{e.offset}; };
         bucket_begin_.assign(n + 1, 0);
         for (const auto &e : extra_)
             ++bucket_begin_[bucket(e) + 1];
@@ -445,9 +563,9 @@ private:
             const std::size_t begin = bucket_begin_[i], end = bucket_begin_[i + 1];
             if (end - begin > 1)
                 std::sort(extra_.begin() + begin, extra_.begin() + end,
-                          [](const auto &a, const auto &b) { return a.second.distance < b.second.distance; });
+                          [](const HandedBack &a, const HandedBack &b) { return a.distance < b.distance; });
             for (std::size_t k = begin; k < end; ++k)
-                if (k == begin || extra_[k].second.distance != extra_[k - 1].second.distance)
+                if (k == begin || extra_[k].distance != extra_[k - 1].distance)
                     extra_[out++] = extra_[k];
         }
         extra_.resize(out);
@@ -458,10 +576,13 @@ private:
     {
         std::vector<Token> reversed;
         std::size_t pos = m_.end;
-        unsigned slot = 0;
+        // The chunk's end is never visited: its arrivals are still in the ring.
+        if (cost_at(pos)[0] == kUnreached)
+            throw std::logic_error("lz: the optimal parse did not reach the chunk's end");
+        const Arrival &end = arrival_at(pos)[0];
+        Step a{end.rep, end.length, end.from, end.kind};
         while (pos > m_.begin) {
-            const Arrival &a = arrival_at(pos)[slot];
-            if (cost_at(pos)[slot] == kUnreached || a.length == 0 || a.length > pos - m_.begin)
+            if (a.length == 0 || a.length > pos - m_.begin)
                 throw std::logic_error("lz: broken arrival chain in the optimal parse");
             const std::size_t start = pos - a.length;
             switch (a.kind) {
@@ -478,8 +599,14 @@ private:
                 reversed.push_back({a.kind, a.length, a.rep});
                 break;
             }
-            slot = a.from;
             pos = start;
+            if (pos == m_.begin)
+                break;
+            unsigned count;
+            const Step *s = history_at<Step>(pos, count);
+            if (a.from >= count)
+                throw std::logic_error("lz: broken arrival chain in the optimal parse");
+            a = s[a.from];
         }
         std::vector<Token> tokens;
         tokens.reserve(reversed.size());
@@ -505,11 +632,32 @@ private:
     const ChunkMatches &m_;
     const unsigned n_;
     const ParseParams p_;
+    // The ring: ring_mask_ + 1 positions of n_ slots each, filled up to ring_end_.
     std::vector<std::uint32_t> &costs_;
     Arrival *arrivals_ = nullptr;
+    std::size_t ring_mask_ = 0;
+    std::size_t ring_end_ = 0;
+    std::size_t visiting_ = 0;
+    // Offers past the ring, soonest target first, then in the order they were made.
+    struct FarOffer {
+        std::size_t target;
+        std::uint64_t sequence;
+        std::uint32_t cost;
+        Arrival arrival;
+        static bool later(const FarOffer &a, const FarOffer &b)
+        {
+            return a.target != b.target ? a.target > b.target : a.sequence > b.sequence;
+        }
+    };
+    std::vector<FarOffer> far_;
+    std::uint64_t far_sequence_ = 0;
+    // Per position of the chunk (and its end), where its kept slots start in history_.
+    std::vector<std::uint32_t> &history_begin_;
+    std::vector<std::uint32_t> &history_;
+    std::size_t history_filled_ = 0;
     // Distances handed back to earlier positions by the first pass, sorted by position
     // for the second.
-    std::vector<std::pair<std::uint32_t, Match>> &extra_;
+    std::vector<HandedBack> &extra_;
     // Per position, the distance last handed back to it: the same pair comes up again at
     // every position of a long match, and once is enough.
     std::vector<std::uint32_t> &handed_;
@@ -526,10 +674,20 @@ private:
 
 }  // namespace
 
-std::size_t parse_bytes_per_position(const ParseParams &params)
+std::size_t parse_scratch_bytes(const ParseParams &params, std::size_t chunk)
 {
-    return arrivals_kept(params) * (sizeof(std::uint32_t) + sizeof(Arrival)) +
-           (params.hand_back ? kHandBackBytesPerPosition : 0);
+    std::size_t ring = 2;
+    while (ring <= params.nice_length)
+        ring *= 2;
+    const std::size_t slots = arrivals_kept(params);
+    // The ring, then per position its kept slots and where they start: at level 9 a
+    // position keeps 6 of its 16 slots on average over the corpus, 14 on the heaviest chunks
+    // of the DLLs; the plan counts half of them, as Links (12 bytes; a Step is 8). With the
+    // match lists that is 3.7 MB a worker at level 9, what a worker adds to the peak on
+    // msvcrt.dll (3.2 MB on comctl32).
+    return ring * slots * (sizeof(std::uint32_t) + sizeof(Arrival)) +
+           chunk * ((slots + 1) / 2 * 12 + sizeof(std::uint32_t) +
+                    (params.hand_back ? kHandBackBytesPerPosition : 0));
 }
 
 std::vector<Token> parse_optimal(const std::uint8_t *data, const ChunkMatches &m,

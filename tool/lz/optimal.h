@@ -39,12 +39,30 @@ struct ChunkMatches {
 // token reached are read), so that its pages are written once, by the parse.
 struct Arrival {
     static constexpr std::uint32_t kNoPosition = 0xFFFFFFFFu;
+    Arrival() = default;
+    Arrival(std::uint32_t rep, std::uint32_t rep_pos, std::uint32_t copy_pos, std::uint32_t length,
+            std::uint32_t from, TokenKind kind)
+        : rep(rep), rep_pos(rep_pos), copy_pos(copy_pos), length(length), from(from), kind(kind)
+    {
+    }
     std::uint32_t rep;       // last distance after the token; 0 = none yet
     std::uint32_t rep_pos;   // where the match that set `rep` started
     std::uint32_t copy_pos;  // where the latest match or repeat at `rep` started
-    std::uint32_t length;    // length of the token that arrived here
-    std::uint8_t from;       // arrival slot at the token's start
-    TokenKind kind;
+    // Length, kind and slot share a word: 16 bytes an arrival instead of 20, a sixth of a
+    // worker's table. Chunks are therefore shorter than 2^21 positions (kMaxChunk).
+    std::uint32_t length : 21;  // length of the token that arrived here
+    std::uint32_t from : 8;     // arrival slot at the token's start
+    TokenKind kind : 3;
+    static constexpr std::size_t kMaxChunk = (std::size_t{1} << 21) - 1;
+};
+
+// A distance handed back to an earlier position of the chunk by the first pass. The
+// heaviest chunks of a DLL hand back 600,000 of these: 8 bytes each, not 12.
+struct HandedBack {
+    static constexpr std::uint32_t kMaxLength = (1u << 11) - 1;  // nice lengths stay below
+    std::uint32_t distance;
+    std::uint32_t offset : 21;  // the position, from the chunk's start (under Arrival::kMaxChunk)
+    std::uint32_t length : 11;
 };
 
 // Working memory of the parse, kept by a worker from one chunk to the next so that each
@@ -54,15 +72,17 @@ struct ParseScratch {
     std::vector<std::uint32_t> costs;
     std::unique_ptr<Arrival[]> arrivals;
     std::size_t arrival_capacity = 0;
-    std::vector<std::pair<std::uint32_t, Match>> handed_back;
+    std::vector<std::uint32_t> history_begin;
+    std::vector<std::uint32_t> history;
+    std::vector<HandedBack> handed_back;
     std::vector<std::uint32_t> last_handed;
     std::vector<std::uint32_t> bucket_begin;
     std::vector<std::uint32_t> bucket_fill;
 };
 
-// Bytes of scratch the parse of one position takes, for planning how many chunks may be
-// parsed at once.
-std::size_t parse_bytes_per_position(const ParseParams &params);
+// Bytes of scratch the parse of a chunk of `chunk` positions takes, for planning how many
+// chunks may be parsed at once.
+std::size_t parse_scratch_bytes(const ParseParams &params, std::size_t chunk);
 
 // Parses data[m.begin .. m.end) (earlier bytes of data are history that matches and
 // single-byte tokens may reach). The chunk starts without a last distance.

@@ -15,12 +15,19 @@ namespace quorvel::lz {
 namespace {
 
 // Memory for the parse workers: their scratch and the match lists of the chunks they hold
-// or wait for. About 24 bytes per input byte go to the match finder, the tokens and the
-// output, so 28 more keep the whole under 56 bytes per input byte. Inputs under a few MiB
-// may take up to 64 MiB, room for seven workers at level 9: less would leave cores idle
-// on the typical installer's files for the sake of a footprint no machine notices.
-constexpr std::size_t kParseBytesPerInputByte = 28;
-constexpr std::size_t kSmallInputParseBudget = std::size_t{64} << 20;
+// or wait for. The process holds about 6 MiB before it reads its input (its code and
+// libraries), then about 15 bytes per input byte: the input, the output, the match
+// finder's nodes (4) and chain of occurrences (4), and its leaf table (4, given back as it
+// is walked). From 1 MB on, the workers get 16 bytes per input byte less those 6 MiB, so
+// that the whole stays under 32 bytes per input byte at any thread count (comctl32: five
+// workers, msvcrt.dll ten; eleven reached 32.0 on msvcrt.dll). Smaller inputs may take
+// 24 MiB, room for six workers at level 9, whatever their size: fewer would leave cores
+// idle on the typical installer's files and make them slower than xz -9e, for a
+// footprint that no machine notices.
+constexpr std::size_t kParseBytesPerInputByte = 16;
+constexpr std::size_t kProcessBytes = std::size_t{6} << 20;
+constexpr std::size_t kLargeInput = 1000000;
+constexpr std::size_t kSmallInputParseBudget = std::size_t{24} << 20;
 // A chunk's match list: offsets plus about three matches per position.
 constexpr std::size_t kMatchBytesPerPosition = 4 + 3 * sizeof(Match);
 
@@ -162,10 +169,11 @@ unsigned parse_workers(std::size_t size, const PipelineParams &params)
 {
     const std::size_t chunk = std::max<std::size_t>(params.chunk_size, 1);
     const std::size_t chunks = (size + chunk - 1) / chunk;
-    const std::size_t budget = std::max(size * kParseBytesPerInputByte, kSmallInputParseBudget);
+    const std::size_t budget = size < kLargeInput ? kSmallInputParseBudget
+                                                  : size * kParseBytesPerInputByte - kProcessBytes;
     // A running chunk holds its scratch and its matches, the one waiting per worker only
     // its matches.
-    const std::size_t worker_bytes = chunk * (parse_bytes_per_position(params.parse) + kMatchBytesPerPosition);
+    const std::size_t worker_bytes = parse_scratch_bytes(params.parse, chunk) + chunk * kMatchBytesPerPosition;
     const std::size_t waiting_bytes = chunk * kMatchBytesPerPosition;
     const std::size_t fit = budget > waiting_bytes ? (budget - waiting_bytes) / worker_bytes : 0;
     return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>({fit, chunks, params.threads})));
@@ -232,12 +240,14 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
             m.occurrences = built.occurrences;
             m.offsets.reserve(m.end - m.begin + 1);
             m.offsets.push_back(0);
+            // Room for the most matches there can be, never grown or copied: only the pages
+            // written take memory (3 matches a position on average, 64 at most).
+            m.matches.reserve((m.end - m.begin) * params.max_matches);
             for (std::size_t pos = begin; pos < m.end; ++pos) {
                 std::size_t n = finder->advance(scratch.data(), params.max_matches);
                 m.matches.insert(m.matches.end(), scratch.begin(), scratch.begin() + n);
                 m.offsets.push_back(static_cast<std::uint32_t>(m.matches.size()));
             }
-            m.matches.shrink_to_fit();
             std::size_t done = pool.submit(std::move(job));
             for (std::vector<Token> part; pool.pop_ready(part);)
                 sink(part);
