@@ -46,11 +46,11 @@ class ChunkParser {
 public:
     ChunkParser(const std::uint8_t *data, const ChunkMatches &m, const ParseParams &p,
                 ParseScratch &scratch)
-        : data_(data), m_(m), n_(arrivals_kept(p)), p_(p), costs_(scratch.costs),
+        : data_(data), m_(m), stride_(arrivals_kept(p)), n_(stride_), p_(p), costs_(scratch.costs),
           extra_(scratch.handed_back), handed_(scratch.last_handed),
           bucket_begin_(scratch.bucket_begin), bucket_fill_(scratch.bucket_fill)
     {
-        costs_.assign((m.end - m.begin + 1) * n_, kUnreached);
+        costs_.assign((m.end - m.begin + 1) * stride_, kUnreached);
         // Only the arrivals of reached slots are ever read, so last chunk's stay.
         if (scratch.arrival_capacity < costs_.size()) {
             scratch.arrivals.reset(new Arrival[costs_.size()]);
@@ -68,7 +68,11 @@ public:
         if (p_.hand_back) {
             handed_.assign(m_.end - m_.begin, 0);
             recent_.fill(~std::uint64_t{0});
+            // The slots past n_ stay unreached in this pass, and are never read.
+            if (p_.hand_back_arrivals != 0)
+                n_ = std::min(stride_, p_.hand_back_arrivals);
             forward(true);
+            n_ = stride_;
             merge_handed_back();
             std::fill(costs_.begin(), costs_.end(), kUnreached);
         }
@@ -77,8 +81,8 @@ public:
     }
 
 private:
-    std::uint32_t *cost_at(std::size_t pos) { return &costs_[(pos - m_.begin) * n_]; }
-    Arrival *arrival_at(std::size_t pos) { return &arrivals_[(pos - m_.begin) * n_]; }
+    std::uint32_t *cost_at(std::size_t pos) { return &costs_[(pos - m_.begin) * stride_]; }
+    Arrival *arrival_at(std::size_t pos) { return &arrivals_[(pos - m_.begin) * stride_]; }
 
     void forward(bool hand_back)
     {
@@ -503,7 +507,8 @@ private:
 
     const std::uint8_t *data_;
     const ChunkMatches &m_;
-    const unsigned n_;
+    const unsigned stride_;  // slots per position in the tables
+    unsigned n_;             // slots the current pass keeps
     const ParseParams p_;
     std::vector<std::uint32_t> &costs_;
     Arrival *arrivals_ = nullptr;

@@ -20,6 +20,9 @@ struct ParseParams {
     std::uint32_t nice_length;  // a match at least this long is taken as it is, without weighing
     bool hand_back;             // run a first pass that hands distances back for repeat matches
     unsigned occurrence_depth;  // earlier occurrences per position the first pass hands back
+    // Arrivals the first pass keeps per position (0: as many as the second). It only has
+    // to find the distances worth handing back, and the cheapest few arrivals find them.
+    unsigned hand_back_arrivals = 0;
 };
 
 // The matches of the positions [begin, end): those of position p are
