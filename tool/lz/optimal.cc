@@ -121,7 +121,11 @@ private:
     {
         const unsigned n = n_;
         unsigned k = 0;
-        for (; c[k] <= cost; ++k)
+        // Among arrivals of the same cost the farther last distance goes first: a new
+        // match at it would cost more, so a repeat from it saves more, and the last slots
+        // are the first to be pushed out (the corpus 33 bytes smaller than in the order
+        // of offers, 77 larger than the nearest first).
+        for (; c[k] < cost || (c[k] == cost && s[k].rep >= a.rep); ++k)
             if (s[k].rep == a.rep)
                 return;
         unsigned j = k;
