@@ -88,7 +88,8 @@ private:
     {
         previous_visit_ = 0;
         costs_[0] = 0;
-        arrivals_[0] = {0, kNoPosition, kNoPosition, 0, 0, TokenKind::Literal};
+        // Length 0 marks the start: no token of this parse came before it.
+        arrivals_[0] = {m_.initial_rep, kNoPosition, kNoPosition, 0, 0, TokenKind::Literal};
         std::size_t skip_until = m_.begin;
         for (std::size_t pos = m_.begin; pos < m_.end; ++pos) {
             if (pos < skip_until || cost_at(pos)[0] == kUnreached)
@@ -181,6 +182,8 @@ private:
     // for fewer bits).
     bool rep_covered_before(std::size_t pos, const Arrival &a) const
     {
+        if (a.length == 0)
+            return false;  // the start: what came before was not parsed here
         switch (a.kind) {
         case TokenKind::Literal:
         case TokenKind::SingleByte:
@@ -467,6 +470,14 @@ private:
         std::vector<Token> reversed;
         std::size_t pos = m_.end;
         unsigned slot = 0;
+        if (m_.final_rep != 0) {
+            const std::uint32_t *c = cost_at(pos);
+            const Arrival *s = arrival_at(pos);
+            while (slot < n_ && c[slot] != kUnreached && s[slot].rep != m_.final_rep)
+                ++slot;
+            if (slot == n_ || c[slot] == kUnreached)
+                return {};
+        }
         while (pos > m_.begin) {
             const Arrival &a = arrival_at(pos)[slot];
             if (cost_at(pos)[slot] == kUnreached || a.length == 0 || a.length > pos - m_.begin)
