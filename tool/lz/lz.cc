@@ -37,12 +37,12 @@ GreedyParams greedy_params(int level, unsigned threads)
 // cost bytes, and so they do at level 7.
 //
 // Chunks have a fixed size per level, whatever the number of threads, so that the same
-// input gives the same stream on every machine. Each seam costs about a byte (a fresh
-// start without a last distance, matches cut at the end). With 8 or more arrivals,
-// 16 KiB chunks lose 0.01 % against 64 KiB ones on the corpus, but their arrival tables
-// stay in the cache (a tenth faster) and take 7 MiB per worker at level 9, so that
-// several workers share even small inputs; the fewer arrivals of levels 5 and 6 fit
-// 64 KiB chunks in the same room.
+// input gives the same stream on every machine. Each seam cost about a byte (a fresh
+// start without a last distance, matches cut at the end) before the stretch around it
+// was parsed again; with 8 or more arrivals, 16 KiB chunks lost 0.01 % against 64 KiB
+// ones on the corpus then, but their arrival tables stay in the cache (a tenth faster)
+// and take 7 MiB per worker at level 9, so that several workers share even small
+// inputs; the fewer arrivals of levels 5 and 6 fit 64 KiB chunks in the same room.
 constexpr std::size_t kKiB = 1024;
 struct OptimalLevel {
     unsigned arrivals;

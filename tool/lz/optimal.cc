@@ -126,9 +126,17 @@ private:
         // match at it would cost more, so a repeat from it saves more, and the last slots
         // are the first to be pushed out (the corpus 33 bytes smaller than in the order
         // of offers, 77 larger than the nearest first).
-        for (; c[k] < cost || (c[k] == cost && s[k].rep >= a.rep); ++k)
+        for (; c[k] < cost; ++k)
             if (s[k].rep == a.rep)
                 return;
+        // Ties apart: a second test per slot in the loop above cost 2 % more instructions
+        // in the insertions, for the same output.
+        for (; c[k] == cost; ++k) {
+            if (s[k].rep == a.rep)
+                return;
+            if (s[k].rep < a.rep)
+                break;
+        }
         unsigned j = k;
         while (j < n - 1 && c[j] != kUnreached && s[j].rep != a.rep)
             ++j;
