@@ -175,17 +175,7 @@ TEST(LzPipeline, FartherOccurrenceMakesALaterMatchARepeat)
         p.window_size = 1 << 20;
         p.history_size = 1 << 19;
         p.threads = 1;
-        StreamEncoder encoder(input.data(), input.size());
-        TokenReducer reducer([&](const Token &t) { encoder.add(t); });
-        parse_pipeline(
-            input.data(), input.size(), p,
-            [&](std::vector<Token> &part) {
-                for (const Token &t : part)
-                    reducer.push(t);
-            },
-            nullptr);
-        reducer.finish();
-        const Bytes stream = encoder.finish();
+        const Bytes stream = compress_with(input, p);
         ASSERT_EQ(unpack_all(stream, input.size()), input);
         Trace t = trace_stream(stream);
         ASSERT_TRUE(t.ok);
