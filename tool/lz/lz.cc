@@ -31,30 +31,34 @@ GreedyParams greedy_params(int level, unsigned threads)
     return {kChainDepth[level], level > 1, kGreedySegment, kGreedyHistory, threads};
 }
 
-// The optimal levels. Arrivals beyond 16 per position stop paying on the corpus (under
-// 0.01 %); the first pass that hands distances back gains about 0.9 % and doubles the
-// parse time; a shorter nice length trades a little size on images for speed.
+// The optimal levels. The first pass that hands distances back gains about 0.9 % and
+// doubles the parse time; a shorter nice length trades a little size on images for speed.
+// That first pass needs fewer arrivals than the second: it only looks for distances to
+// hand back, and those come from the cheapest arrivals. 8 there instead of 16 (level 9)
+// or 12 (level 8) change the corpus by -4 and -2 bytes and save part of its time; 4 or 6
+// cost bytes, and so they do at level 7.
 //
 // Chunks have a fixed size per level, whatever the number of threads, so that the same
-// input gives the same stream on every machine. Each seam costs about a byte (a fresh
-// start without a last distance, matches cut at the end). With 8 or more arrivals,
-// 16 KiB chunks lose 0.01 % against 64 KiB ones on the corpus, but their arrival tables
-// stay in the cache (a tenth faster) and take 7 MiB per worker at level 9, so that
-// several workers share even small inputs; the fewer arrivals of levels 5 and 6 fit
-// 64 KiB chunks in the same room.
+// input gives the same stream on every machine. Each seam cost about a byte (a fresh
+// start without a last distance, matches cut at the end) before the stretch around it
+// was parsed again; with 8 or more arrivals, 16 KiB chunks lost 0.01 % against 64 KiB
+// ones on the corpus then, but their arrival tables stay in the cache (a tenth faster)
+// and take 7 MiB per worker at level 9, so that several workers share even small
+// inputs; the fewer arrivals of levels 5 and 6 fit 64 KiB chunks in the same room.
 constexpr std::size_t kKiB = 1024;
 struct OptimalLevel {
     unsigned arrivals;
+    unsigned hand_back_arrivals;  // in the first pass; 0: as many
     std::uint32_t nice_length;
     bool hand_back;
     std::size_t chunk_size;
 };
 constexpr OptimalLevel kOptimalLevels[] = {
-    {2, 128, false, 64 * kKiB},   // 5
-    {4, 256, false, 64 * kKiB},   // 6
-    {8, 256, true, 16 * kKiB},    // 7
-    {12, 512, true, 16 * kKiB},   // 8
-    {16, 1024, true, 16 * kKiB},  // 9
+    {2, 0, 128, false, 64 * kKiB},   // 5
+    {4, 0, 256, false, 64 * kKiB},   // 6
+    {8, 0, 256, true, 16 * kKiB},    // 7
+    {12, 8, 512, true, 16 * kKiB},   // 8
+    {16, 8, 1024, true, 16 * kKiB},  // 9
 };
 constexpr int kMinOptimalLevel = 5;
 // Earlier occurrences of a position's first bytes that the first pass hands back with
@@ -65,7 +69,7 @@ PipelineParams optimal_params(int level, unsigned threads)
 {
     const OptimalLevel &l = kOptimalLevels[level - kMinOptimalLevel];
     PipelineParams p;
-    p.parse = {l.arrivals, l.nice_length, l.hand_back, l.hand_back ? kOccurrenceDepth : 0};
+    p.parse = {l.arrivals, l.nice_length, l.hand_back, l.hand_back ? kOccurrenceDepth : 0, l.hand_back_arrivals};
     // The longest matches come first; a position rarely has more, and each costs an
     // offer per length it adds.
     p.max_matches = 64;

@@ -51,7 +51,7 @@ class ChunkParser {
 public:
     ChunkParser(const std::uint8_t *data, const ChunkMatches &m, const ParseParams &p,
                 ParseScratch &scratch)
-        : data_(data), m_(m), n_(arrivals_kept(p)), p_(p), costs_(scratch.costs),
+        : data_(data), m_(m), stride_(arrivals_kept(p)), n_(stride_), p_(p), costs_(scratch.costs),
           history_begin_(scratch.history_begin), history_(scratch.history),
           extra_(scratch.handed_back), handed_(scratch.last_handed),
           bucket_begin_(scratch.bucket_begin), bucket_fill_(scratch.bucket_fill)
@@ -68,7 +68,7 @@ public:
         while (ring <= p.nice_length)
             ring *= 2;
         ring_mask_ = ring - 1;
-        costs_.resize(ring * n_);
+        costs_.resize(ring * stride_);
         // Only the arrivals of reached slots are ever read, so last chunk's stay.
         if (scratch.arrival_capacity < costs_.size()) {
             scratch.arrivals.reset(new Arrival[costs_.size()]);
@@ -86,7 +86,11 @@ public:
         if (p_.hand_back) {
             handed_.assign(m_.end - m_.begin, 0);
             recent_.fill(~std::uint64_t{0});
+            // The slots past n_ stay unreached in this pass, and are never read.
+            if (p_.hand_back_arrivals != 0)
+                n_ = std::min(stride_, p_.hand_back_arrivals);
             forward(true);
+            n_ = stride_;
             merge_handed_back();
         }
         forward(false);
@@ -114,8 +118,8 @@ private:
         std::uint32_t from : 8;
         TokenKind kind : 3;
     };
-    std::uint32_t *cost_at(std::size_t pos) { return &costs_[(pos & ring_mask_) * n_]; }
-    Arrival *arrival_at(std::size_t pos) { return &arrivals_[(pos & ring_mask_) * n_]; }
+    std::uint32_t *cost_at(std::size_t pos) { return &costs_[(pos & ring_mask_) * stride_]; }
+    Arrival *arrival_at(std::size_t pos) { return &arrivals_[(pos & ring_mask_) * stride_]; }
     template <typename Record> const Record *history_at(std::size_t pos, unsigned &count) const
     {
         static_assert(sizeof(Record) % sizeof(std::uint32_t) == 0 && alignof(Record) <= alignof(std::uint32_t));
@@ -175,7 +179,8 @@ private:
         ring_end_ = m_.begin;
         fill_ring(std::min(m_.end, m_.begin + ring_mask_));
         cost_at(m_.begin)[0] = 0;
-        arrival_at(m_.begin)[0] = {0, kNoPosition, kNoPosition, 0, 0, TokenKind::Literal};
+        // Length 0 marks the start: no token of this parse came before it.
+        arrival_at(m_.begin)[0] = {m_.initial_rep, kNoPosition, kNoPosition, 0, 0, TokenKind::Literal};
         std::size_t skip_until = m_.begin;
         for (std::size_t pos = m_.begin; pos < m_.end; ++pos) {
             fill_ring(std::min(m_.end, pos + ring_mask_));
@@ -227,9 +232,21 @@ private:
     {
         const unsigned n = n_;
         unsigned k = 0;
-        for (; c[k] <= cost; ++k)
+        // Among arrivals of the same cost the farther last distance goes first: a new
+        // match at it would cost more, so a repeat from it saves more, and the last slots
+        // are the first to be pushed out (the corpus 33 bytes smaller than in the order
+        // of offers, 77 larger than the nearest first).
+        for (; c[k] < cost; ++k)
             if (s[k].rep == a.rep)
                 return;
+        // Ties apart: a second test per slot in the loop above cost 2 % more instructions
+        // in the insertions, for the same output.
+        for (; c[k] == cost; ++k) {
+            if (s[k].rep == a.rep)
+                return;
+            if (s[k].rep < a.rep)
+                break;
+        }
         unsigned j = k;
         while (j < n - 1 && c[j] != kUnreached && s[j].rep != a.rep)
             ++j;
@@ -283,6 +300,8 @@ private:
     // for fewer bits).
     bool rep_covered_before(std::size_t pos, const Arrival &a) const
     {
+        if (a.length == 0)
+            return false;  // the start: what came before was not parsed here
         switch (a.kind) {
         case TokenKind::Literal:
         case TokenKind::SingleByte:
@@ -579,7 +598,16 @@ private:
         // The chunk's end is never visited: its arrivals are still in the ring.
         if (cost_at(pos)[0] == kUnreached)
             throw std::logic_error("lz: the optimal parse did not reach the chunk's end");
-        const Arrival &end = arrival_at(pos)[0];
+        unsigned slot = 0;
+        if (m_.final_rep != 0) {
+            const std::uint32_t *c = cost_at(pos);
+            const Arrival *s = arrival_at(pos);
+            while (slot < n_ && c[slot] != kUnreached && s[slot].rep != m_.final_rep)
+                ++slot;
+            if (slot == n_ || c[slot] == kUnreached)
+                return {};
+        }
+        const Arrival &end = arrival_at(pos)[slot];
         Step a{end.rep, end.length, end.from, end.kind};
         while (pos > m_.begin) {
             if (a.length == 0 || a.length > pos - m_.begin)
@@ -630,9 +658,10 @@ private:
 
     const std::uint8_t *data_;
     const ChunkMatches &m_;
-    const unsigned n_;
+    const unsigned stride_;  // slots per position in the tables
+    unsigned n_;             // slots the current pass keeps
     const ParseParams p_;
-    // The ring: ring_mask_ + 1 positions of n_ slots each, filled up to ring_end_.
+    // The ring: ring_mask_ + 1 positions of stride_ slots each, filled up to ring_end_.
     std::vector<std::uint32_t> &costs_;
     Arrival *arrivals_ = nullptr;
     std::size_t ring_mask_ = 0;

@@ -20,6 +20,9 @@ struct ParseParams {
     std::uint32_t nice_length;  // a match at least this long is taken as it is, without weighing
     bool hand_back;             // run a first pass that hands distances back for repeat matches
     unsigned occurrence_depth;  // earlier occurrences per position the first pass hands back
+    // Arrivals the first pass keeps per position (0: as many as the second). It only has
+    // to find the distances worth handing back, and the cheapest few arrivals find them.
+    unsigned hand_back_arrivals = 0;
 };
 
 // The matches of the positions [begin, end): those of position p are
@@ -31,6 +34,10 @@ struct ChunkMatches {
     std::vector<Match> matches;
     // The window's occurrences, shared by its chunks; null: none are handed back.
     std::shared_ptr<const OccurrenceChain> occurrences;
+    // The last distance at `begin` (0: none yet), and the one the parse must leave at
+    // `end` (0: any). Where no way to arrive at `end` leaves it, the parse gives no tokens.
+    std::uint32_t initial_rep = 0;
+    std::uint32_t final_rep = 0;
 };
 
 // One way to arrive at a position, besides its cost: the token that led there and what
@@ -85,7 +92,7 @@ struct ParseScratch {
 std::size_t parse_scratch_bytes(const ParseParams &params, std::size_t chunk);
 
 // Parses data[m.begin .. m.end) (earlier bytes of data are history that matches and
-// single-byte tokens may reach). The chunk starts without a last distance.
+// single-byte tokens may reach), from and to the last distances that m names.
 std::vector<Token> parse_optimal(const std::uint8_t *data, const ChunkMatches &m,
                                  const ParseParams &params, ParseScratch &scratch);
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "match_finder.h"
+#include "reduce.h"
 
 namespace quorvel::lz {
 namespace {
@@ -163,6 +164,200 @@ private:
     ParseScratch inline_scratch_;
 };
 
+
+// Positions on each side of a seam that are parsed again across it.
+constexpr std::size_t kSeamReach = 128;
+
+// The match lists of a chunk's first and last kSeamReach positions, kept for its seams.
+struct ChunkEdges {
+    std::size_t begin = 0, end = 0;
+    std::vector<std::uint32_t> head_offsets, tail_offsets;
+    std::vector<Match> head, tail;
+    std::shared_ptr<const OccurrenceChain> occurrences;
+};
+
+// Chunks are parsed apart, each from no last distance and with its matches cut at its
+// end. Once a chunk and the one after it are both done, the stretch around their seam
+// (from the first token boundary kSeamReach before it to the last one kSeamReach after
+// it) is parsed again from the last distance that the stream really has there, its
+// matches running across the seam, and ending with the last distance that the tokens
+// after the stretch expect. The new stretch is kept where it costs fewer bits. Both
+// chunks' tokens and the lists are fixed by the input, so the stream still is too.
+class SeamJoiner {
+public:
+    SeamJoiner(const std::uint8_t *data, const ParseParams &params,
+               const std::function<void(std::vector<Token> &)> &sink)
+        : data_(data), params_(params), sink_(sink)
+    {
+    }
+
+    // Keeps the edges of the chunk [m.begin, m.end), the next to be submitted.
+    void keep_edges(const ChunkMatches &m)
+    {
+        ChunkEdges e;
+        e.begin = m.begin;
+        e.end = m.end;
+        e.occurrences = m.occurrences;
+        const std::size_t n = m.end - m.begin;
+        auto copy = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t> &offsets,
+                        std::vector<Match> &matches) {
+            offsets.push_back(0);
+            for (std::size_t i = from; i < to; ++i) {
+                matches.insert(matches.end(), m.matches.begin() + m.offsets[i], m.matches.begin() + m.offsets[i + 1]);
+                offsets.push_back(static_cast<std::uint32_t>(matches.size()));
+            }
+        };
+        copy(0, std::min(n, kSeamReach), e.head_offsets, e.head);
+        copy(n - std::min(n, kSeamReach), n, e.tail_offsets, e.tail);
+        edges_.push_back(std::move(e));
+    }
+
+    // The next chunk's tokens, in order. The edges kept are those of the chunk before
+    // (held back until now) and of the later ones.
+    void add(std::vector<Token> &tokens)
+    {
+        std::size_t begin = edges_[0].begin;
+        if (holding_) {
+            begin = join(edges_[0], edges_[1], tokens);
+            release(previous_);
+            edges_.pop_front();
+        }
+        holding_ = true;
+        held_begin_ = begin;
+        previous_.swap(tokens);
+    }
+
+    void finish() { release(previous_); }
+
+private:
+    static bool sets_rep(const Token &t)
+    {
+        return t.kind == TokenKind::ShortMatch || t.kind == TokenKind::LongMatch;
+    }
+
+    void release(std::vector<Token> &tokens)
+    {
+        for (const Token &t : tokens)
+            if (sets_rep(t))
+                last_ = t.distance;
+        if (!tokens.empty())
+            sink_(tokens);
+        tokens.clear();
+    }
+
+    struct Span {
+        const Token *begin, *end;
+    };
+
+    // Bits of the tokens from a last distance of `rep` on, as the reducer will write them.
+    static std::uint64_t bits_from(std::uint32_t rep, std::initializer_list<Span> spans)
+    {
+        std::uint64_t bits = 0;
+        TokenReducer reducer([&](const Token &t) { bits += token_bits(t); }, rep);
+        for (const Span &s : spans)
+            for (const Token *t = s.begin; t != s.end; ++t)
+                reducer.push(*t);
+        reducer.finish();
+        return bits;
+    }
+
+    // Returns where the tokens left in `next` start.
+    std::size_t join(const ChunkEdges &before, const ChunkEdges &after, std::vector<Token> &next)
+    {
+        std::vector<Token> &prev = previous_;
+        const std::size_t seam = after.begin;
+        // The stretch starts at the first boundary of the previous chunk's tokens at or
+        // after seam - kSeamReach (a run of literals is split there), with the last
+        // distance that every token before it leaves. Those tokens start where the
+        // stretch of the seam before them ended.
+        const std::size_t from = std::max(held_begin_, seam - std::min(seam - before.begin, kSeamReach));
+        std::uint32_t rep = last_, rep_before = last_;
+        std::size_t pos = held_begin_, i = 0;
+        for (; i < prev.size() && pos < from; ++i) {
+            rep_before = rep;
+            const Token t = prev[i];  // a copy: the split below moves the tokens
+            if (t.kind == TokenKind::Literal && pos + t.length > from) {
+                const std::uint32_t head = static_cast<std::uint32_t>(from - pos);
+                prev.insert(prev.begin() + i, {TokenKind::Literal, head, 0});
+                prev[i + 1].length -= head;
+            }
+            if (sets_rep(prev[i]))
+                rep = prev[i].distance;
+            pos += prev[i].length;
+        }
+        const std::size_t start = pos;
+        if (start >= seam)
+            return seam;
+        // It ends at the last boundary of the next chunk's tokens at or before
+        // seam + kSeamReach, where the tokens after it expect the last distance of the
+        // latest match before it (any, if there was none: they use no repeat before
+        // their own first match).
+        const std::size_t to_limit = std::min(after.end, seam + kSeamReach);
+        std::uint32_t final_rep = 0;
+        std::size_t end = seam, j = 0;
+        for (; j < next.size(); ++j) {
+            const Token t = next[j];
+            if (t.kind == TokenKind::Literal && end < to_limit && end + t.length > to_limit) {
+                const std::uint32_t head = static_cast<std::uint32_t>(to_limit - end);
+                next.insert(next.begin() + j, {TokenKind::Literal, head, 0});
+                next[j + 1].length -= head;
+            }
+            if (end + next[j].length > to_limit)
+                break;
+            if (sets_rep(next[j]))
+                final_rep = next[j].distance;
+            end += next[j].length;
+        }
+        if (end <= seam)
+            return seam;
+
+        ChunkMatches m;
+        m.begin = start;
+        m.end = end;
+        m.initial_rep = rep;
+        m.final_rep = final_rep;
+        m.occurrences = after.occurrences;  // its window holds both sides
+        m.offsets.push_back(0);
+        auto append = [&](const std::vector<std::uint32_t> &offsets, const std::vector<Match> &matches,
+                          std::size_t first, std::size_t count) {
+            for (std::size_t k = first; k < first + count; ++k) {
+                m.matches.insert(m.matches.end(), matches.begin() + offsets[k], matches.begin() + offsets[k + 1]);
+                m.offsets.push_back(static_cast<std::uint32_t>(m.matches.size()));
+            }
+        };
+        const std::size_t tail_begin = before.end - (before.tail_offsets.size() - 1);
+        append(before.tail_offsets, before.tail, start - tail_begin, seam - start);
+        append(after.head_offsets, after.head, 0, end - seam);
+        std::vector<Token> stretch = parse_optimal(data_, m, params_, scratch_);
+        if (stretch.empty())
+            return seam;
+        // Counted from the token before the stretch on, which a repeat at its start joins.
+        const Span lead{prev.data() + i - (i > 0), prev.data() + i};
+        const std::uint32_t lead_rep = i > 0 ? rep_before : rep;
+        const std::uint64_t old_bits =
+            bits_from(lead_rep, {lead, {prev.data() + i, prev.data() + prev.size()}, {next.data(), next.data() + next.size()}});
+        const std::uint64_t new_bits =
+            bits_from(lead_rep, {lead, {stretch.data(), stretch.data() + stretch.size()},
+                                 {next.data() + j, next.data() + next.size()}});
+        if (new_bits >= old_bits)
+            return seam;
+        prev.resize(i);
+        prev.insert(prev.end(), stretch.begin(), stretch.end());
+        next.erase(next.begin(), next.begin() + j);
+        return end;
+    }
+
+    const std::uint8_t *data_;
+    ParseParams params_;
+    const std::function<void(std::vector<Token> &)> &sink_;
+    ParseScratch scratch_;
+    std::deque<ChunkEdges> edges_;
+    bool holding_ = false;
+    std::size_t held_begin_ = 0;  // where previous_ starts
+    std::vector<Token> previous_;
+    std::uint32_t last_ = 0;
+};
+
 }  // namespace
 
 unsigned parse_workers(std::size_t size, const PipelineParams &params)
@@ -204,6 +399,7 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
     const bool on_caller = params.threads <= 1 || size <= chunk + 1;
     ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params));
     std::vector<Match> scratch(params.max_matches);
+    SeamJoiner joiner(data, params.parse, sink);
     std::size_t index = 0;
     // The next window's suffix array is built while this one's positions are walked.
     const std::vector<Window> windows = plan_windows(size, params);
@@ -248,16 +444,18 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
                 m.matches.insert(m.matches.end(), scratch.begin(), scratch.begin() + n);
                 m.offsets.push_back(static_cast<std::uint32_t>(m.matches.size()));
             }
+            joiner.keep_edges(m);
             std::size_t done = pool.submit(std::move(job));
             for (std::vector<Token> part; pool.pop_ready(part);)
-                sink(part);
+                joiner.add(part);
             if (progress)
                 progress(done);
         }
     }
     pool.finish();
     for (std::vector<Token> part; pool.pop_ready(part);)
-        sink(part);
+        joiner.add(part);
+    joiner.finish();
 }
 
 }  // namespace quorvel::lz

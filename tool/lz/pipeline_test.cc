@@ -73,6 +73,81 @@ TEST(LzPipeline, SmallWindowsAndChunksRoundTrip)
     EXPECT_GT(across, 0u) << "no match reached back across a block border";
 }
 
+Bytes compress_with(const Bytes &input, const PipelineParams &p)
+{
+    StreamEncoder encoder(input.data(), input.size());
+    TokenReducer reducer([&](const Token &t) { encoder.add(t); });
+    parse_pipeline(
+        input.data(), input.size(), p,
+        [&](std::vector<Token> &part) {
+            for (const Token &t : part)
+                reducer.push(t);
+        },
+        nullptr);
+    reducer.finish();
+    return encoder.finish();
+}
+
+PipelineParams level9_like(std::size_t chunk, unsigned threads)
+{
+    PipelineParams p{};
+    p.parse = {16, 1024, true, 16, 8};
+    p.max_matches = 64;
+    p.chunk_size = chunk;
+    p.window_size = 1 << 20;
+    p.history_size = 1 << 19;
+    p.threads = threads;
+    return p;
+}
+
+// A match 40,000 bytes back ends one byte before a seam; after that byte, two more bytes
+// repeat that distance. A match of two bytes that far cannot be coded, a repeat can: only
+// the parse across the seam, from the last distance the chunk before left, sees it.
+TEST(LzPipeline, RepeatAfterASeamUsesTheLastDistanceBeforeIt)
+{
+    std::mt19937 rng(11);
+    Bytes input(60000);
+    for (auto &b : input)
+        b = static_cast<std::uint8_t>(rng());
+    const std::size_t chunk = 1000, seam = 1 + 45 * chunk, d = 40000;
+    std::copy(input.begin() + (seam - 300 - d), input.begin() + (seam - 1 - d), input.begin() + (seam - 300));
+    input[seam - 1] = static_cast<std::uint8_t>(input[seam - 1 - d] ^ 0x55);
+    input[seam] = input[seam - d];
+    input[seam + 1] = input[seam + 1 - d];
+    input[seam + 2] = static_cast<std::uint8_t>(input[seam + 2 - d] ^ 0x55);
+    const Bytes stream = compress_with(input, level9_like(chunk, 1));
+    ASSERT_EQ(unpack_all(stream, input.size()), input);
+    EXPECT_EQ(compress_with(input, level9_like(chunk, 3)), stream);
+    const Trace t = trace_stream(stream);
+    ASSERT_TRUE(t.ok);
+    std::size_t pos = 1;
+    bool repeat = false;
+    for (const TracedToken &k : t.tokens) {
+        repeat = repeat || (pos == seam && k.kind == TokenKind::RepeatMatch && k.distance == d);
+        pos += k.length;
+    }
+    EXPECT_TRUE(repeat);
+}
+
+// Chunks shorter than the stretch parsed again around each seam, so that one stretch
+// reaches into the next and the next starts where the one before ended; inputs with
+// long copies, runs and periods across every seam. The stream decodes and is the same
+// for any number of threads.
+TEST(LzPipeline, StretchesAcrossShortChunksRoundTrip)
+{
+    Bytes periodic;
+    for (std::size_t i = 0; i < 40000; ++i)
+        periodic.push_back(static_cast<std::uint8_t>(i % 97 < 60 ? "seams!"[i % 6] : i * 7 % 251));
+    const Bytes inputs[] = {planted_copies(3, 60000, 20000, 400, 8), planted_copies(4, 30000, 3000, 60, 3),
+                            periodic};
+    for (std::size_t chunk : {97u, 300u, 511u, 700u, 4096u})
+        for (const Bytes &input : inputs) {
+            const Bytes stream = compress_with(input, level9_like(chunk, 1));
+            ASSERT_EQ(unpack_all(stream, input.size()), input) << "chunk " << chunk;
+            EXPECT_EQ(compress_with(input, level9_like(chunk, 4)), stream) << "chunk " << chunk;
+        }
+}
+
 // "PQR", a new byte, then "STUVW": both copies exist together 3000 bytes back, and each
 // alone closer (1500 and 2000 bytes back), so the match finder lists only the closer ones.
 // Copying "PQR" from 3000 back costs the same bits as from 1500 and makes "STUVW" a
@@ -100,17 +175,7 @@ TEST(LzPipeline, FartherOccurrenceMakesALaterMatchARepeat)
         p.window_size = 1 << 20;
         p.history_size = 1 << 19;
         p.threads = 1;
-        StreamEncoder encoder(input.data(), input.size());
-        TokenReducer reducer([&](const Token &t) { encoder.add(t); });
-        parse_pipeline(
-            input.data(), input.size(), p,
-            [&](std::vector<Token> &part) {
-                for (const Token &t : part)
-                    reducer.push(t);
-            },
-            nullptr);
-        reducer.finish();
-        const Bytes stream = encoder.finish();
+        const Bytes stream = compress_with(input, p);
         ASSERT_EQ(unpack_all(stream, input.size()), input);
         Trace t = trace_stream(stream);
         ASSERT_TRUE(t.ok);

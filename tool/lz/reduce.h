@@ -19,7 +19,11 @@ namespace quorvel::lz {
 // Tokens go in one by one and come out to `sink` once no later token can change them.
 class TokenReducer {
 public:
-    explicit TokenReducer(std::function<void(const Token &)> sink) : sink_(std::move(sink)) {}
+    // `last`: the last distance before the first token pushed (0: none).
+    explicit TokenReducer(std::function<void(const Token &)> sink, std::uint32_t last = 0)
+        : sink_(std::move(sink)), last_(last)
+    {
+    }
     void push(Token t);
     void finish();
 

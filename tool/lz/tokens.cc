@@ -23,6 +23,8 @@ bool copies(const std::uint8_t *data, std::size_t pos, std::uint32_t distance,
     return true;
 }
 
+}  // namespace
+
 unsigned token_bits(const Token &t)
 {
     switch (t.kind) {
@@ -39,8 +41,6 @@ unsigned token_bits(const Token &t)
     }
     return 0;
 }
-
-}  // namespace
 
 std::uint64_t stream_bits(const std::vector<Token> &tokens)
 {

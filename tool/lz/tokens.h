@@ -60,6 +60,9 @@ private:
 std::vector<std::uint8_t> write_stream(const std::uint8_t *data, std::size_t size,
                                        const std::vector<Token> &tokens);
 
+// Bits of one token in the stream.
+unsigned token_bits(const Token &t);
+
 // Exact size in bits of the stream write_stream() would produce, tag padding aside.
 std::uint64_t stream_bits(const std::vector<Token> &tokens);
 
