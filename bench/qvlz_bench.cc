@@ -1,16 +1,28 @@
 // Benchmark of the stream encoder on the corpus: size against the best known parser of our
 // format (the reference table's last column) and apultra's aPLib size, time against xz -9e
 // and gzip -9 on the same file in the same run, the fastest level against the default one
-// (on each file and on incompressible bytes), peak memory, and the speed of the stub's own
-// decoder against memcpy.
+// (on each file and on incompressible bytes), peak memory; then the speed of the stub's
+// decoder, compiled as setup compiles it, on each stream.
 //
-//   qvlz_bench [--corpus DIR] [--runs N] [--level L] [--threads T]    the table
+//   qvlz_bench [--corpus DIR] [--runs N] [--level L] [--threads T]    both tables
+//   qvlz_bench --decoder [--corpus DIR] [--level L]                     the decoder's table only
 //   qvlz_bench --compress IN OUT [--level L] [--threads T]              one compression (the child)
 //
 // T = 0 (the default) uses every processor; the output is the same for any T.
 //
 // Each compression runs in a child process, as xz and gzip do, so that its wall time
 // includes the same start-up and its peak resident size is its own.
+//
+// The decoder is timed against a yardstick decoding the same stream, in turn, pair by pair:
+// by default the plain reading of the stream (tests/support/plain_unpack.h, one bit and
+// one byte at a time, every read tested) compiled with the same flags. With
+// QV_REFERENCE_DECODER=LIB.so (or --reference LIB.so) the yardstick is that shared
+// object's
+//   extern "C" int reference_unpack(const unsigned char *src, unsigned src_len,
+//                                   unsigned char *dst, unsigned dst_capacity);
+// with unpack()'s contract: a decoder built outside this tree, such as another format's
+// reference decoder adapted to this stream. It must give every stream's bytes back.
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -18,9 +30,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -32,6 +44,12 @@
 #include "lz.h"
 #include "setup/startup/unpack.h"
 
+// unpack() as setup compiles it, and the plain reading, from objects of their own (see
+// bench/CMakeLists.txt).
+int unpack_at_stub_flags(const unsigned char *src, unsigned src_len, unsigned char *dst, unsigned dst_capacity);
+int plain_unpack_at_stub_flags(const unsigned char *src, unsigned src_len, unsigned char *dst,
+                               unsigned dst_capacity);
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -42,9 +60,18 @@ using Clock = std::chrono::steady_clock;
 constexpr double kGoalRatioToReference = 0.998;
 // Incompressible input for the level comparison: random bytes of a fixed seed.
 constexpr std::size_t kRandomBytes = std::size_t{4} << 20;
-// Decoding is timed over repeated runs lasting at least this long, to rise above the
-// clock's resolution on the small files.
-constexpr double kMinDecodeSeconds = 0.2;
+// A decoder's sample: repeated decodes of one stream lasting at least this long, to rise
+// above the clock's resolution on the small files; the decoder and its yardstick take
+// turns for this many pairs, of which the median ratio is taken.
+constexpr double kDecodeSampleSeconds = 0.01;
+constexpr int kDecodePairs = 15;
+
+using Decoder = int (*)(const unsigned char *, unsigned, unsigned char *, unsigned);
+
+struct Yardstick {
+    std::string name;
+    Decoder decode = nullptr;
+};
 
 struct Reference {
     std::string name;
@@ -150,18 +177,94 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-template <class F>
-double throughput_mb_s(std::size_t bytes, F &&once)
+// Seconds for `reps` decodes of `stream` into `out`.
+double decode_seconds(Decoder d, const Bytes &stream, Bytes &out, unsigned reps)
 {
-    std::size_t rounds = 0;
     auto start = Clock::now();
-    double elapsed = 0;
-    do {
-        once();
-        ++rounds;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < kMinDecodeSeconds);
-    return static_cast<double>(bytes) * rounds / elapsed / 1e6;
+    for (unsigned i = 0; i < reps; ++i) {
+        d(stream.data(), static_cast<unsigned>(stream.size()), out.data(), static_cast<unsigned>(out.size()));
+        asm volatile("" : : "r"(out.data()) : "memory");  // keep every decode
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct DecoderSpeed {
+    double mb_s = 0, yardstick_mb_s = 0, ratio = 0;  // ratio: speed over the yardstick's
+};
+
+// The decoder and the yardstick in turn on the same stream; a drift of the machine's speed
+// moves both samples of a pair alike.
+DecoderSpeed time_decoders(Decoder d, Decoder yardstick, const Bytes &stream, std::size_t size)
+{
+    Bytes out(size);
+    const double once = std::max(decode_seconds(yardstick, stream, out, 1), 1e-7);
+    const unsigned reps = static_cast<unsigned>(std::max(1.0, kDecodeSampleSeconds / once));
+    std::vector<double> ours, theirs, ratios;
+    for (int i = 0; i < kDecodePairs; ++i) {
+        ours.push_back(decode_seconds(d, stream, out, reps));
+        theirs.push_back(decode_seconds(yardstick, stream, out, reps));
+        ratios.push_back(theirs.back() / ours.back());
+    }
+    const double bytes = static_cast<double>(size) * reps;
+    return {bytes / median(ours) / 1e6, bytes / median(theirs) / 1e6, median(ratios)};
+}
+
+bool decodes_to(Decoder d, const Bytes &stream, const Bytes &input)
+{
+    Bytes out(input.size() + 1);  // one spare byte: a stream that writes too much is caught
+    int n = d(stream.data(), static_cast<unsigned>(stream.size()), out.data(), static_cast<unsigned>(out.size()));
+    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return out == input;
+}
+
+Yardstick load_yardstick(const std::string &reference)
+{
+    if (reference.empty())
+        return {"the plain reading, same flags", plain_unpack_at_stub_flags};
+    void *lib = dlopen(reference.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        throw std::runtime_error("cannot load the reference decoder " + reference + ": " + dlerror());
+    void *f = dlsym(lib, "reference_unpack");
+    if (!f)
+        throw std::runtime_error(reference + " has no extern \"C\" reference_unpack (unpack()'s signature)");
+    return {reference, reinterpret_cast<Decoder>(f)};
+}
+
+// The decoder's table: MB/s of output for the stub's decoder and for the yardstick.
+bool decoder_table(const std::vector<std::pair<std::string, Bytes>> &streams, const std::string &corpus,
+                   const Yardstick &yardstick)
+{
+    std::printf("\nthe stub's decoder as setup compiles it (%s), against %s: MB/s of output, median of %d "
+                "pairs taken in turn\n\n",
+                QV_DECODER_FLAGS_TEXT, yardstick.name.c_str(), kDecodePairs);
+    std::printf("%-22s %10s %9s | %8s %9s %6s\n", "file", "bytes", "stream", "unpack", "yardstick", "ratio");
+    bool all = true;
+    std::vector<double> log_ratios;
+    for (const auto &[name, stream] : streams) {
+        const Bytes input = read_file(corpus + "/" + name);
+        const bool ours_ok = decodes_to(unpack_at_stub_flags, stream, input);
+        const bool theirs_ok = decodes_to(yardstick.decode, stream, input);
+        all = all && ours_ok;
+        if (!ours_ok || !theirs_ok) {
+            std::printf("%-22s %10zu %9zu | %s\n", name.c_str(), input.size(), stream.size(),
+                        ours_ok ? "the yardstick does not decode it" : "DECODE FAILED");
+            continue;
+        }
+        const DecoderSpeed s = time_decoders(unpack_at_stub_flags, yardstick.decode, stream, input.size());
+        log_ratios.push_back(std::log(s.ratio));
+        std::printf("%-22s %10zu %9zu | %8.0f %9.0f %6.2f\n", name.c_str(), input.size(), stream.size(), s.mb_s,
+                    s.yardstick_mb_s, s.ratio);
+        std::fflush(stdout);
+    }
+    if (!log_ratios.empty()) {
+        double sum = 0;
+        for (double l : log_ratios)
+            sum += l;
+        std::printf("%-22s %10s %9s | %8s %9s %6.2f  (geometric mean)\n", "all", "", "", "", "",
+                    std::exp(sum / static_cast<double>(log_ratios.size())));
+    }
+    std::printf("every stream decoded by the stub's decoder at its own flags: %s\n", all ? "yes" : "NO");
+    return all;
 }
 
 int compress_one(const std::string &in_path, const std::string &out_path, int level, unsigned threads)
@@ -196,7 +299,6 @@ struct Row {
     std::size_t ours = 0;
     double ours_s = 0, xz_s = 0, gzip_s = 0, fast_s = 0;
     long rss_kb = 0;
-    double unpack_mb_s = 0, memcpy_mb_s = 0;
     bool decoded = false;
 };
 
@@ -219,19 +321,20 @@ ChildResult time_ours(const std::string &self, const std::string &path, const st
     return worst;
 }
 
-int bench(const std::string &corpus, int runs, int level, unsigned threads)
+int bench(const std::string &corpus, int runs, int level, unsigned threads, const Yardstick &yardstick)
 {
     const std::vector<Reference> refs = read_reference(corpus + "/REFERENCE.md");
     const std::string self = self_path();
     const std::string stream_path = temp_dir() + "/qvlz_bench." + std::to_string(getpid()) + ".lz";
     std::vector<Row> rows;
+    std::vector<std::pair<std::string, Bytes>> streams;
     std::printf("level %d against level 1, %u threads (0: one per processor), median of %d runs per tool; "
                 "times are wall-clock seconds of one process; \"parser\" is the best known parser of our "
                 "format\n\n",
                 level, threads, runs);
-    std::printf("%-22s %10s %9s %9s %7s %9s | %7s %7s %7s %6s %6s | %7s %6s | %7s %6s | %8s %8s %5s\n", "file",
-                "bytes", "ours", "parser", "/parser", "apultra", "ours s", "xz s", "gzip s", "/xz", "/gzip",
-                "-1 s", "-1/-9", "peak MB", "B/byte", "unpack", "memcpy", "/cpy");
+    std::printf("%-22s %10s %9s %9s %7s %9s | %7s %7s %7s %6s %6s | %7s %6s | %7s %6s\n", "file", "bytes", "ours",
+                "parser", "/parser", "apultra", "ours s", "xz s", "gzip s", "/xz", "/gzip", "-1 s", "-1/-9",
+                "peak MB", "B/byte");
     for (const Reference &ref : refs) {
         const std::string path = corpus + "/" + ref.name;
         Row row;
@@ -250,27 +353,14 @@ int bench(const std::string &corpus, int runs, int level, unsigned threads)
         const Bytes input = read_file(path);
         const Bytes stream = read_file(stream_path);
         row.ours = stream.size();
-        Bytes out(input.size());
-        int n = unpack(stream.data(), static_cast<unsigned>(stream.size()), out.data(),
-                       static_cast<unsigned>(out.size()));
-        row.decoded = n == static_cast<int>(input.size()) && out == input;
-        row.unpack_mb_s = throughput_mb_s(out.size(), [&] {
-            unpack(stream.data(), static_cast<unsigned>(stream.size()), out.data(),
-                   static_cast<unsigned>(out.size()));
-        });
-        Bytes copy(input.size());
-        row.memcpy_mb_s = throughput_mb_s(copy.size(), [&] {
-            std::memcpy(copy.data(), out.data(), out.size());
-            asm volatile("" : : "r"(copy.data()) : "memory");  // keep the copy
-        });
+        row.decoded = decodes_to(unpack, stream, input);
+        streams.emplace_back(ref.name, stream);
         const double per_byte = row.rss_kb * 1024.0 / static_cast<double>(input.size());
-        std::printf("%-22s %10zu %9zu %9zu %7.4f %9zu | %7.3f %7.3f %7.3f %6.2f %6.2f | %7.3f %6.2f | %7.1f %6.1f | "
-                    "%8.0f %8.0f %5.2f%s\n",
+        std::printf("%-22s %10zu %9zu %9zu %7.4f %9zu | %7.3f %7.3f %7.3f %6.2f %6.2f | %7.3f %6.2f | %7.1f %6.1f%s\n",
                     ref.name.c_str(), input.size(), row.ours, ref.parser,
                     static_cast<double>(row.ours) / static_cast<double>(ref.parser), ref.apultra, row.ours_s,
                     row.xz_s, row.gzip_s, row.ours_s / row.xz_s, row.ours_s / row.gzip_s, row.fast_s,
-                    row.fast_s / row.ours_s, row.rss_kb / 1024.0, per_byte, row.unpack_mb_s, row.memcpy_mb_s,
-                    row.unpack_mb_s / row.memcpy_mb_s, row.decoded ? "" : "  DECODE FAILED");
+                    row.fast_s / row.ours_s, row.rss_kb / 1024.0, per_byte, row.decoded ? "" : "  DECODE FAILED");
         std::fflush(stdout);
         rows.push_back(row);
     }
@@ -324,7 +414,21 @@ int bench(const std::string &corpus, int runs, int level, unsigned threads)
     std::printf("%zu MiB of random bytes: level 1 %.3f s, level %d %.3f s (%.2f x), xz -9e %.3f s\n",
                 kRandomBytes >> 20, random_fast, level, random_level, random_fast / random_level, median(random_xz));
     std::printf("every stream decoded by the stub's unpack to its input: %s\n", all_decoded ? "yes" : "NO");
-    return all_decoded ? 0 : 1;
+    const bool stub_decoded = decoder_table(streams, corpus, yardstick);
+    return all_decoded && stub_decoded ? 0 : 1;
+}
+
+// The decoder's table alone, on streams compressed here at `level`.
+int bench_decoder(const std::string &corpus, int level, const Yardstick &yardstick)
+{
+    std::vector<std::pair<std::string, Bytes>> streams;
+    quorvel::lz::Options o;
+    o.level = level;
+    for (const Reference &ref : read_reference(corpus + "/REFERENCE.md")) {
+        const Bytes input = read_file(corpus + "/" + ref.name);
+        streams.emplace_back(ref.name, quorvel::lz::compress(input.data(), input.size(), o));
+    }
+    return decoder_table(streams, corpus, yardstick) ? 0 : 1;
 }
 
 }  // namespace
@@ -337,6 +441,9 @@ int main(int argc, char **argv)
         int runs = 5, level = 9;
         unsigned threads = 0;
         std::string compress_in, compress_out;
+        bool decoder_only = false;
+        const char *env_reference = std::getenv("QV_REFERENCE_DECODER");
+        std::string reference = env_reference ? env_reference : "";
         for (int i = 1; i < argc; ++i) {
             std::string a = argv[i];
             if (a == "--compress" && i + 2 < argc) {
@@ -351,14 +458,22 @@ int main(int argc, char **argv)
                 runs = std::max(1, std::atoi(argv[++i]));
             } else if (a == "--level" && i + 1 < argc) {
                 level = std::atoi(argv[++i]);
+            } else if (a == "--decoder") {
+                decoder_only = true;
+            } else if (a == "--reference" && i + 1 < argc) {
+                reference = argv[++i];
             } else {
-                std::fprintf(stderr, "usage: qvlz_bench [--corpus DIR] [--runs N] [--level 1..9] [--threads T]\n");
+                std::fprintf(stderr, "usage: qvlz_bench [--corpus DIR] [--runs N] [--level 1..9] [--threads T] "
+                                     "[--decoder] [--reference LIB.so]\n");
                 return 2;
             }
         }
         if (!compress_in.empty())
             return compress_one(compress_in, compress_out, level, threads);
-        return bench(corpus, runs, level, threads);
+        const Yardstick yardstick = load_yardstick(reference);
+        if (decoder_only)
+            return bench_decoder(corpus, level, yardstick);
+        return bench(corpus, runs, level, threads, yardstick);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "qvlz_bench: %s\n", e.what());
         return 1;

@@ -72,12 +72,12 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/common/rt.cpp PROPERTIES
 # (-fno-lto: gcc emits calls to memset/memcpy after the link-time optimisation has run, so
 # they must come from an ordinary object, or they would have been dropped as unused.)
 
-# The decoder and the CRC-32 run once per package byte: they keep -Os and the loop
-# optimiser, which -Oz would trade for a few bytes (and which here even costs 36 bytes
-# less, as -Os code inlines into its callers differently).
+# The decoder and the CRC-32 run once per package byte: cmake/decoder_flags.cmake says why
+# they are compiled as they are.
+include(${CMAKE_SOURCE_DIR}/cmake/decoder_flags.cmake)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/setup/startup/unpack.cpp
                             ${CMAKE_SOURCE_DIR}/setup/startup/crc32.cpp PROPERTIES
-  COMPILE_OPTIONS "-Os;-ftree-loop-optimize")
+  COMPILE_OPTIONS "${QV_DECODER_FLAGS}")
 
 # The data packer that finishes setup (tool/stub_pack), a host program of the native build.
 if(NOT QV_STUB_PACK)

@@ -13,125 +13,150 @@
  *
  * G and L are gamma numbers: start at 1, then pairs (data bit, continue bit).
  * A repeat match is recognised after every kind of token.
+ *
+ * Speed: the bit reader lives in registers, inlined where each bit is read, and input
+ * bounds are tested once per token, not once per byte. A token reads at most
+ * kMaxTokenBytes bytes (the gamma numbers are bounded), so while more than that are left
+ * it reads without tests; the last bytes are copied to a zero-filled buffer twice that
+ * size and read from there. A token that starts past the copied bytes, or an end marker
+ * that lies past them, means the stream was cut short. Apart from distances past 32 bits
+ * (refused as soon as G is read), any stream gets the result that a reader testing every
+ * byte gives it (tests/support/plain_unpack.h). Matches are copied a word at a time where
+ * they can be.
  */
 
 namespace {
 
-struct Reader {
-    const unsigned char *in;
-    const unsigned char *in_end;
-    unsigned tag;
-    bool bad;
-};
+/* The longest token is a long match: 2 prefix bits, G (23 pairs below 2^24, 46 bits), its
+ * byte, and L (30 pairs and the data bit that passes 2^31, 61 bits, when it is refused):
+ * 109 bits come from at most 14 tag bytes, plus the byte. */
+const unsigned kMaxTokenBytes = 15;
 
-int next_byte(Reader *r)
-{
-    if (r->in >= r->in_end) {
-        r->bad = true;
-        return 0;
-    }
-    return *r->in++;
-}
+/* G of 2^24 or more would put the distance past 32 bits: no output is that long. */
+const unsigned kGammaDistanceBound = 1u << 24;
+/* L of 2^31 or more: the returned size is an int, and L plus its adjustment must not wrap. */
+const unsigned kGammaLengthBound = 1u << 31;
 
-unsigned next_bit(Reader *r)
-{
-    unsigned bit = (r->tag >> 7) & 1;
-    r->tag = (r->tag << 1) & 0xFF;
-    if (r->tag == 0) {
-        unsigned b = (unsigned)next_byte(r);
-        bit = b >> 7;
-        r->tag = ((b << 1) | 1) & 0xFF;
-    }
-    return bit;
-}
-
-/* Gamma numbers larger than any buffer mean a damaged stream; stop before they overflow. */
-unsigned gamma(Reader *r)
-{
-    unsigned v = 1;
-    do {
-        if (v > 0x3FFFFFFFu) {
-            r->bad = true;
-            return 0;
-        }
-        v = v * 2 + next_bit(r);
-    } while (next_bit(r) && !r->bad);
-    return v;
-}
+/* Matches at least a word back (4 bytes in setup, 8 on a 64-bit host) are copied a word at
+ * a time: each word comes from bytes written before it, so the copy stays a byte-by-byte
+ * copy in effect. */
+typedef void *Word;
 
 } // namespace
 
 int unpack(const unsigned char *src, unsigned src_len, unsigned char *dst, unsigned dst_capacity)
 {
-    Reader r;
-    r.in = src;
-    r.in_end = src + src_len;
-    r.tag = 0x80;
-    r.bad = false;
-    unsigned out = 0;
+    unsigned char tail[2 * kMaxTokenBytes];
+    const unsigned char *in = src;
+    const unsigned char *in_end = src + src_len;
+    /* The first token at or past `limit` moves reading to `tail`. */
+    const unsigned char *limit = src_len > kMaxTokenBytes ? in_end - kMaxTokenBytes : src;
+    unsigned char *out = dst;
+    unsigned char *const out_end = dst + dst_capacity;
+    /* A tag byte sits in bits 8..1 above a stop bit and moves up one bit per read: the bit
+     * read is bit 8, and once the low byte holds nothing but zeros the next tag byte is
+     * due (bits above 8 are left over, never read). One 0 bit is pending at the start:
+     * the stream's first byte is a literal without a control bit. */
+    unsigned tag = 0x40;
     unsigned last = 0; /* 0: no distance set yet */
+    unsigned dist, len, v;
 
-    if (dst_capacity == 0 || src_len == 0)
-        return UNPACK_DAMAGED;
-    dst[out++] = (unsigned char)next_byte(&r);
+    auto next_bit = [&]() __attribute__((always_inline)) -> unsigned {
+        tag <<= 1;
+        if (!(tag & 0xFF))
+            tag = (unsigned)*in++ << 1 | 1;
+        return tag >> 8 & 1;
+    };
+    /* False, and no more bits read, once the number reaches `bound`. */
+    auto gamma = [&](unsigned &x, unsigned bound) __attribute__((always_inline)) -> bool {
+        x = 1;
+        do {
+            x = x * 2 + next_bit();
+            if (x >= bound)
+                return false;
+        } while (next_bit());
+        return true;
+    };
 
     for (;;) {
-        unsigned dist, len;
-        if (!next_bit(&r)) {
-            unsigned char b = (unsigned char)next_byte(&r);
-            if (r.bad || out >= dst_capacity)
-                return UNPACK_DAMAGED;
-            dst[out++] = b;
+        unsigned char b;
+        if (in >= limit) {
+            /* In the copy, `limit` is one past its bytes: only a token that starts past
+             * them comes here again. */
+            if (in > in_end)
+                goto damaged;
+            unsigned left = (unsigned)(in_end - in);
+            __builtin_memset(tail, 0, sizeof tail);
+            for (unsigned i = 0; i < left; i++)
+                tail[i] = in[i];
+            in = tail;
+            in_end = tail + left;
+            limit = in_end + 1;
+        }
+        if (!next_bit()) {
+            b = *in++;
+        store:
+            if (out == out_end)
+                goto damaged;
+            *out++ = b;
             continue;
         }
-        if (!next_bit(&r)) {
-            unsigned g = gamma(&r);
-            if (r.bad)
-                return UNPACK_DAMAGED;
-            if (g == 2) {
-                dist = last;
-                len = gamma(&r);
-            } else {
-                if (g - 3 > (0xFFFFFFFFu >> 8))
-                    return UNPACK_DAMAGED;
-                dist = ((g - 3) << 8) + (unsigned)next_byte(&r);
-                len = gamma(&r);
-                if (dist >= 32000)
-                    len += 2;
-                else if (dist >= 1280)
-                    len += 1;
-                else if (dist < 128)
-                    len += 2;
+        if (!next_bit()) {
+            unsigned adjust = 0;
+            if (!gamma(v, kGammaDistanceBound))
+                goto damaged;
+            dist = last;
+            if (v != 2) {
+                v -= 3;
+                dist = v << 8 | *in++;
                 last = dist;
+                /* +2 below 128 (the subtraction wraps), +0 below 1280, +1 below 32000, +2
+                 * from there: two comparisons instead of three. */
+                adjust = (dist - 128 >= 1280 - 128) + (dist - 128 >= 32000 - 128);
             }
-        } else if (!next_bit(&r)) {
-            unsigned b = (unsigned)next_byte(&r);
-            if (r.bad)
-                return UNPACK_DAMAGED;
-            dist = b >> 1;
-            if (dist == 0)
-                return (int)out;
-            len = 2 + (b & 1);
+            if (!gamma(len, kGammaLengthBound))
+                goto damaged;
+            len += adjust;
+        } else if (!next_bit()) {
+            v = *in++;
+            dist = v >> 1;
+            if (dist == 0) {
+                if (in > in_end)
+                    goto damaged;
+                return (int)(out - dst);
+            }
+            len = 2 + (v & 1);
             last = dist;
         } else {
-            unsigned d = 0;
-            for (int i = 0; i < 4; i++)
-                d = (d << 1) | next_bit(&r);
-            if (r.bad || out >= dst_capacity)
-                return UNPACK_DAMAGED;
-            if (d == 0) {
-                dst[out++] = 0;
-                continue;
+            dist = 1;
+            do
+                dist = dist * 2 + next_bit();
+            while (dist < 16);
+            dist -= 16;
+            if (dist == 0) {
+                b = 0;
+                goto store;
             }
-            if (d > out)
-                return UNPACK_DAMAGED;
-            dst[out] = dst[out - d];
-            out++;
+            len = 1;
+        }
+        /* written - dist wraps for a distance beyond the output and stays at written for 0. */
+        if ((unsigned)(out - dst) - dist >= (unsigned)(out - dst) || len > (unsigned)(out_end - out))
+            goto damaged;
+        const unsigned char *from = out - dist;
+        /* A word copy may write up to a word past the match, which later tokens overwrite. */
+        if (dist >= sizeof(Word) && (unsigned)(out_end - out) - len >= sizeof(Word)) {
+            unsigned i = 0;
+            do {
+                __builtin_memcpy(out + i, from + i, sizeof(Word));
+                i += sizeof(Word);
+            } while (i < len);
+            out += len;
             continue;
         }
-        if (r.bad || dist == 0 || dist > out || len > dst_capacity - out)
-            return UNPACK_DAMAGED;
-        for (unsigned i = 0; i < len; i++, out++)
-            dst[out] = dst[out - dist];
+        do
+            *out++ = *from++;
+        while (--len);
     }
+damaged:
+    return UNPACK_DAMAGED;
 }

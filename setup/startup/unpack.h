@@ -10,8 +10,10 @@
  *
  * Promise: it never reads outside src nor writes outside dst, whatever the input. A stream
  * is damaged when the input runs out before the end marker, the output would pass
- * dst_capacity, a match distance is 0 or reaches before the first byte written, or a
- * repeat match comes before any distance was set.
+ * dst_capacity, a match distance is 0 or reaches before the first byte written (or past
+ * 32 bits), a repeat match comes before any distance was set, or a length reaches 2^31.
+ * The bytes of dst past the returned size, and all of it for a damaged stream, may have
+ * been written to.
  */
 int unpack(const unsigned char *src, unsigned src_len, unsigned char *dst, unsigned dst_capacity);
 

@@ -2,7 +2,9 @@
 // give the output's capacity (up to 64 KiB: the bounds are the same for any size, and a
 // larger block would come from the sanitizer's slow path on every run), the rest is the
 // stream; the output is a heap
-// block of exactly that capacity, so that a write past it is seen by the sanitizer.
+// block of exactly that capacity, so that a write past it is seen by the sanitizer. The
+// decoder's result, and the bytes of a stream it accepts, must be those of the plain
+// reading in tests/support/plain_unpack.h.
 #include <cstdint>
 #include <initializer_list>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "common/package.h"
 #include "setup/startup/unpack.h"
 #include "tests/fuzz/log_check.h"
+#include "tests/support/plain_unpack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -26,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int n = unpack(src.get(), (unsigned)(size - 4), dst.get(), capacity);
     if (n != UNPACK_DAMAGED && (n < 0 || (unsigned)n > capacity))
         fuzz::fail("unpack returned a length outside its output");
+    std::unique_ptr<unsigned char[]> plain_dst(new unsigned char[capacity ? capacity : 1]);
+    int plain_n = plain::unpack(src.get(), (unsigned)(size - 4), plain_dst.get(), capacity);
+    if (n != plain_n || (n > 0 && std::memcmp(dst.get(), plain_dst.get(), (size_t)n) != 0))
+        fuzz::fail("unpack and the plain reading of the stream disagree");
     // The container check on the same bytes as a package, signed and not.
     for (bool signed_file : {false, true}) {
         unsigned matched = package_length(data, (unsigned)size, signed_file);
