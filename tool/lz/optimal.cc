@@ -24,6 +24,14 @@ constexpr unsigned kMaxHandBackDepth = 10;
 // Arrivals, the cheapest first, whose last distance the earlier occurrences of a
 // position's bytes are handed back for: more gain nothing measurable on the corpus.
 constexpr unsigned kOccurrenceArrivals = 4;
+// The earlier occurrences are also offered at the position itself, at their full length,
+// when the bytes after that length and one more differ only in that one byte, so that a
+// repeat could follow one literal; positions whose longest listed match reaches this
+// length are left out (their matches seldom end in such a pattern, and walking there cost
+// a tenth of the time for a fifth of the gain).
+constexpr std::uint32_t kBackAfterOneLongest = 8;
+// A handed-back distance that is offered at its full length only (see offer_if_back_after_one).
+constexpr std::uint32_t kOnlyFullLength = 0x80000000u;
 // Distances handed back per position: 2 on average over the corpus, but 10 to 20 on the
 // heaviest chunks of the DLLs, which are the ones that set a worker's peak (each is 12
 // bytes, sorted in place), plus the per-position marker and two bucket bounds.
@@ -266,7 +274,7 @@ private:
 
         // Without a listed match of three bytes there is no earlier occurrence either.
         if (hand_back && m_.occurrences && longest_match >= 3)
-            hand_back_occurrences(pos, s, used);
+            walk_occurrences(pos, s, used, longest_match < kBackAfterOneLongest);
         if (hand_back)
             for (const Match *m = first; m != last; ++m)
                 for (unsigned k = 0; k < used; ++k)
@@ -332,7 +340,12 @@ private:
                 ++next_extra_;
             for (; next_extra_ < extra_.size() && extra_[next_extra_].first == pos; ++next_extra_) {
                 const Match &m = extra_[next_extra_].second;
-                offer_match(pos, base, m.distance, kMinGamma, std::min(m.length, limit));
+                if (m.length & kOnlyFullLength) {
+                    const std::uint32_t top = std::min(m.length & ~kOnlyFullLength, limit);
+                    offer_match(pos, base, m.distance, top, top);
+                } else {
+                    offer_match(pos, base, m.distance, kMinGamma, std::min(m.length, limit));
+                }
             }
         }
         return pos + 1;
@@ -352,8 +365,9 @@ private:
     // occurrences of the same bytes cost a few more bits, but the token that set the last
     // distance of one of the cheapest arrivals may have been able to use one of them, and
     // this position could then take a repeat. Walking back the occurrences of the first
-    // three bytes finds them.
-    void hand_back_occurrences(std::size_t pos, const Arrival *s, unsigned used)
+    // three bytes finds them. The same walk finds, for this position itself, the farther
+    // occurrences that a repeat could take up again after one literal (`after_one`).
+    void walk_occurrences(std::size_t pos, const Arrival *s, unsigned used, bool after_one)
     {
         const OccurrenceChain &chain = *m_.occurrences;
         if (pos + 2 >= m_.end || pos < chain.begin)
@@ -363,7 +377,7 @@ private:
         for (unsigned k = 0; k < std::min(used, kOccurrenceArrivals); ++k)
             if (follows_literal(s[k]) && s[k].rep != 0)
                 eligible[arrivals++] = k;
-        if (arrivals == 0)
+        if (arrivals == 0 && !after_one)
             return;
         std::uint32_t x = chain.prev[pos - chain.begin];
         for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < p_.occurrence_depth; ++depth) {
@@ -372,9 +386,28 @@ private:
                 for (unsigned i = 0; i < arrivals; ++i)
                     if (s[eligible[i]].rep != d)
                         hand_back_to(s[eligible[i]], d, 0);
+                if (after_one)
+                    offer_if_back_after_one(pos, d);
             }
             x = x >= chain.begin ? chain.prev[x - chain.begin] : OccurrenceChain::kNone;
         }
+    }
+
+    // A copy from an occurrence that the match list does not show (a closer one reaches
+    // as far) may still pay where the bytes after it, but one, copy from the same distance:
+    // the match, a literal, then a repeat match of two bytes or more, which costs 6 bits
+    // where the two literals cost 18. Only the copy's full length leads there (a shorter
+    // one would leave a repeat that a longer match does for fewer bits), so only that
+    // length is offered. Handing back from the later position finds it only where that
+    // distance is the closest copy of the later bytes, which for two bytes it seldom is.
+    void offer_if_back_after_one(std::size_t pos, std::uint32_t d)
+    {
+        const std::uint32_t limit = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_.end - pos),
+                                                            p_.nice_length);
+        const std::uint32_t len = common_length(pos, d, limit);
+        const std::size_t next = pos + len + 1;
+        if (next + 2 <= m_.end && data_[next] == data_[next - d] && data_[next + 1] == data_[next + 1 - d])
+            extra_.push_back({static_cast<std::uint32_t>(pos), {len | kOnlyFullLength, d}});
     }
 
     // The token that started at rep_pos could have used distance d too: remember d there,
@@ -419,7 +452,8 @@ private:
     // a DLL may hand back a few hundred thousand (a sorted copy beside them was a third
     // of a worker's memory); distances inside each position by comparison. The same
     // distance is often handed to a position more than once (always with the same
-    // length); offering it again changes nothing, so it is kept once.
+    // length, offered at every length or at the full one only); offering it again changes
+    // nothing, so it is kept once, at every length if it came so once.
     void merge_handed_back()
     {
         const std::size_t n = m_.end - m_.begin;
@@ -445,7 +479,11 @@ private:
             const std::size_t begin = bucket_begin_[i], end = bucket_begin_[i + 1];
             if (end - begin > 1)
                 std::sort(extra_.begin() + begin, extra_.begin() + end,
-                          [](const auto &a, const auto &b) { return a.second.distance < b.second.distance; });
+                          [](const auto &a, const auto &b) {
+                              return a.second.distance != b.second.distance
+                                         ? a.second.distance < b.second.distance
+                                         : a.second.length < b.second.length;
+                          });
             for (std::size_t k = begin; k < end; ++k)
                 if (k == begin || extra_[k].second.distance != extra_[k - 1].second.distance)
                     extra_[out++] = extra_[k];
