@@ -81,7 +81,10 @@ public:
             std::fill(costs_.begin(), costs_.end(), kUnreached);
         }
         forward(false);
-        return backtrack();
+        std::vector<Token> tokens = backtrack();
+        if (p_.hand_back)
+            take_up_later_distances(tokens);
+        return tokens;
     }
 
 private:
@@ -528,6 +531,52 @@ private:
                 tokens.push_back(*it);
         }
         return tokens;
+    }
+
+    static bool sets_distance(const Token &t)
+    {
+        return t.kind == TokenKind::ShortMatch || t.kind == TokenKind::LongMatch;
+    }
+
+    // Bits of a new match at distance d and length len; where the format cannot code it,
+    // more than two tokens of any kind cost together.
+    static unsigned new_match_bits(std::uint32_t d, std::uint32_t len)
+    {
+        constexpr unsigned kCannot = 1u << 16;
+        if (d <= kShortMaxDistance && len <= kShortMaxLength)
+            return kShortMatchBits;
+        return len >= long_min_length(d) ? long_match_bits(d, len) : kCannot;
+    }
+
+    // The parse weighs the distances it was offered; on its result a match followed by
+    // literals and a match at another distance may still be able to copy from that
+    // distance too, which makes the later match a repeat. Where that saves bits it is
+    // done (a few dozen times per DLL: the second pass's path is not the first's, whose
+    // hand-back offered the distance).
+    void take_up_later_distances(std::vector<Token> &tokens) const
+    {
+        std::size_t pos = m_.begin;
+        for (std::size_t i = 0; i < tokens.size(); pos += tokens[i++].length) {
+            Token &a = tokens[i];
+            if (!sets_distance(a))
+                continue;
+            std::size_t j = i + 1;
+            while (j < tokens.size() && (tokens[j].kind == TokenKind::Literal || tokens[j].kind == TokenKind::SingleByte))
+                ++j;
+            if (j == i + 1 || j == tokens.size() || !sets_distance(tokens[j]))
+                continue;
+            Token &b = tokens[j];
+            const std::uint32_t d = b.distance;
+            if (d == a.distance || pos < d || common_length(pos, d, a.length) < a.length)
+                continue;
+            const unsigned before = new_match_bits(a.distance, a.length) + new_match_bits(d, b.length);
+            const unsigned after = new_match_bits(d, a.length) + repeat_match_bits(b.length);
+            if (after >= before)
+                continue;
+            a.kind = d <= kShortMaxDistance && a.length <= kShortMaxLength ? TokenKind::ShortMatch : TokenKind::LongMatch;
+            a.distance = d;
+            b = {TokenKind::RepeatMatch, b.length, 0};
+        }
     }
 
     std::uint32_t single_byte_distance(std::size_t pos) const
