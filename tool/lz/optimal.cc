@@ -25,12 +25,12 @@ constexpr unsigned kMaxHandBackDepth = 10;
 // position's bytes are handed back for: more gain nothing measurable on the corpus.
 constexpr unsigned kOccurrenceArrivals = 4;
 // The earlier occurrences are also offered at the position itself, at their full length,
-// when the bytes after that length and one more differ only in that one byte, so that a
-// repeat could follow one literal; positions whose longest listed match reaches this
-// length are left out (their matches seldom end in such a pattern, and walking there cost
-// a tenth of the time for a fifth of the gain).
-constexpr std::uint32_t kBackAfterOneLongest = 8;
-// A handed-back distance that is offered at its full length only (see offer_if_back_after_one).
+// when the bytes after the copy come from the same distance again after one or two that
+// differ, so that a repeat could follow a literal or two; positions whose longest listed
+// match reaches this length are left out (their matches seldom end in such a pattern, and
+// walking there cost a tenth of the time for a fifth of the gain).
+constexpr std::uint32_t kBackSoonLongest = 8;
+// A handed-back distance that is offered at its full length only (see offer_if_back_soon).
 constexpr std::uint32_t kOnlyFullLength = 0x80000000u;
 // Distances handed back per position: 2 on average over the corpus, but 10 to 20 on the
 // heaviest chunks of the DLLs, which are the ones that set a worker's peak (each is 12
@@ -277,7 +277,7 @@ private:
 
         // Without a listed match of three bytes there is no earlier occurrence either.
         if (hand_back && m_.occurrences && longest_match >= 3)
-            walk_occurrences(pos, s, used, longest_match < kBackAfterOneLongest);
+            walk_occurrences(pos, s, used, longest_match < kBackSoonLongest);
         if (hand_back)
             for (const Match *m = first; m != last; ++m)
                 for (unsigned k = 0; k < used; ++k)
@@ -369,8 +369,8 @@ private:
     // distance of one of the cheapest arrivals may have been able to use one of them, and
     // this position could then take a repeat. Walking back the occurrences of the first
     // three bytes finds them. The same walk finds, for this position itself, the farther
-    // occurrences that a repeat could take up again after one literal (`after_one`).
-    void walk_occurrences(std::size_t pos, const Arrival *s, unsigned used, bool after_one)
+    // occurrences that a repeat could take up again after a literal or two (`back_soon`).
+    void walk_occurrences(std::size_t pos, const Arrival *s, unsigned used, bool back_soon)
     {
         const OccurrenceChain &chain = *m_.occurrences;
         if (pos + 2 >= m_.end || pos < chain.begin)
@@ -380,7 +380,7 @@ private:
         for (unsigned k = 0; k < std::min(used, kOccurrenceArrivals); ++k)
             if (follows_literal(s[k]) && s[k].rep != 0)
                 eligible[arrivals++] = k;
-        if (arrivals == 0 && !after_one)
+        if (arrivals == 0 && !back_soon)
             return;
         std::uint32_t x = chain.prev[pos - chain.begin];
         for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < p_.occurrence_depth; ++depth) {
@@ -389,27 +389,32 @@ private:
                 for (unsigned i = 0; i < arrivals; ++i)
                     if (s[eligible[i]].rep != d)
                         hand_back_to(s[eligible[i]], d, 0);
-                if (after_one)
-                    offer_if_back_after_one(pos, d);
+                if (back_soon)
+                    offer_if_back_soon(pos, d);
             }
             x = x >= chain.begin ? chain.prev[x - chain.begin] : OccurrenceChain::kNone;
         }
     }
 
     // A copy from an occurrence that the match list does not show (a closer one reaches
-    // as far) may still pay where the bytes after it, but one, copy from the same distance:
-    // the match, a literal, then a repeat match of two bytes or more, which costs 6 bits
-    // where the two literals cost 18. Only the copy's full length leads there (a shorter
-    // one would leave a repeat that a longer match does for fewer bits), so only that
-    // length is offered. Handing back from the later position finds it only where that
-    // distance is the closest copy of the later bytes, which for two bytes it seldom is.
-    void offer_if_back_after_one(std::size_t pos, std::uint32_t d)
+    // as far) may still pay where the bytes after it copy from the same distance again
+    // soon: the match, a literal, then a repeat match of two bytes or more, which costs 6
+    // bits where the two literals cost 18; or two literals and a repeat of three (two bytes
+    // after two literals gained less than the time they took). Only the copy's full length
+    // leads there (a shorter one would leave a repeat that a longer match does for fewer
+    // bits), so only that length is offered. Handing back from the later position finds it
+    // only where that distance is the closest copy of the later bytes, which for two or
+    // three bytes it seldom is.
+    void offer_if_back_soon(std::size_t pos, std::uint32_t d)
     {
         const std::uint32_t limit = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_.end - pos),
                                                             p_.nice_length);
         const std::uint32_t len = common_length(pos, d, limit);
-        const std::size_t next = pos + len + 1;
-        if (next + 2 <= m_.end && data_[next] == data_[next - d] && data_[next + 1] == data_[next + 1 - d])
+        const std::size_t after_one = pos + len + 1;
+        const bool back = (after_one + 2 <= m_.end && data_[after_one] == data_[after_one - d] &&
+                           data_[after_one + 1] == data_[after_one + 1 - d]) ||
+                          (after_one + 4 <= m_.end && common_length(after_one + 1, d, 3) == 3);
+        if (back)
             extra_.push_back({static_cast<std::uint32_t>(pos), {len | kOnlyFullLength, d}});
     }
 
