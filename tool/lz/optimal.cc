@@ -82,8 +82,7 @@ public:
         }
         forward(false);
         std::vector<Token> tokens = backtrack();
-        if (p_.hand_back)
-            take_up_later_distances(tokens);
+        take_up_later_distances(tokens);
         return tokens;
     }
 
@@ -556,8 +555,9 @@ private:
     // The parse weighs the distances it was offered; on its result a match followed by
     // literals and a match at another distance may still be able to copy from that
     // distance too, which makes the later match a repeat. Where that saves bits it is
-    // done (a few dozen times per DLL: the second pass's path is not the first's, whose
-    // hand-back offered the distance).
+    // done: a few dozen times per DLL where distances are handed back (the second pass's
+    // path is not the first's, whose hand-back offered the distance), 0.3 % of the corpus
+    // at the levels that hand none back, for a walk over the tokens.
     void take_up_later_distances(std::vector<Token> &tokens) const
     {
         std::size_t pos = m_.begin;
