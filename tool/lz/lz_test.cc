@@ -175,23 +175,24 @@ TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
                 d.push_back(static_cast<std::uint8_t>(rng()));
         };
         auto put = [&](const Bytes &b) { d.insert(d.end(), b.begin(), b.end()); };
+        auto six_and = [&](int k, bool tail) {
+            put(six);
+            put(c.between[k]);
+            if (tail)
+                put(c.tail);
+        };
         noise(16);
         const std::size_t farther = d.size();
-        put(six);
-        put(c.between[0]);
-        put(c.tail);
+        six_and(0, true);
         noise(2000);
-        put(six);
-        put(c.between[1]);
+        six_and(1, false);
         for (int i = 0; i < 20; ++i) {
             noise(150);
             put(c.tail);  // nearer, but 128 or more back: a long match of 14 bits
         }
         noise(150);
         const std::size_t here = d.size();
-        put(six);
-        put(c.between[2]);
-        put(c.tail);
+        six_and(2, true);
         noise(50);
         const std::uint32_t dist = static_cast<std::uint32_t>(here - farther);
         const std::size_t gap = c.between[2].size();
