@@ -30,6 +30,11 @@ constexpr unsigned kOccurrenceArrivals = 4;
 // match reaches this length are left out (their matches seldom end in such a pattern, and
 // walking there cost a tenth of the time for a fifth of the gain).
 constexpr std::uint32_t kBackSoonLongest = 8;
+// Where the bytes that such a repeat would copy have a listed match this much longer than
+// the repeat, the match codes them (four more bytes are worth more than the distance bits
+// the repeat saves), and the occurrence is not offered: fewer offers that do not pay
+// left the parse 83 bytes smaller on the corpus (2 and 8 instead of 4: 21 and 32).
+constexpr std::uint32_t kLongerLaterMatch = 4;
 // A handed-back distance that is offered at its full length only (see offer_if_back_soon).
 constexpr std::uint32_t kOnlyFullLength = 0x80000000u;
 // Distances handed back per position: 2 on average over the corpus, but 10 to 20 on the
@@ -410,11 +415,22 @@ private:
                                                             p_.nice_length);
         const std::uint32_t len = common_length(pos, d, limit);
         const std::size_t after_one = pos + len + 1;
-        const bool back = (after_one + 2 <= m_.end && data_[after_one] == data_[after_one - d] &&
-                           data_[after_one + 1] == data_[after_one + 1 - d]) ||
-                          (after_one + 4 <= m_.end && common_length(after_one + 1, d, 3) == 3);
-        if (back)
-            extra_.push_back({static_cast<std::uint32_t>(pos), {len | kOnlyFullLength, d}});
+        std::size_t back;  // where the repeat would start
+        if (after_one + 2 <= m_.end && data_[after_one] == data_[after_one - d] &&
+            data_[after_one + 1] == data_[after_one + 1 - d])
+            back = after_one;
+        else if (after_one + 4 <= m_.end && common_length(after_one + 1, d, 3) == 3)
+            back = after_one + 1;
+        else
+            return;
+        const std::size_t i = back - m_.begin;
+        if (m_.offsets[i] != m_.offsets[i + 1]) {
+            const std::uint32_t listed = m_.matches[m_.offsets[i]].length;
+            const std::uint32_t repeat = common_length(back, d, std::min<std::size_t>(listed, m_.end - back));
+            if (listed >= repeat + kLongerLaterMatch)
+                return;
+        }
+        extra_.push_back({static_cast<std::uint32_t>(pos), {len | kOnlyFullLength, d}});
     }
 
     // The token that started at rep_pos could have used distance d too: remember d there,
