@@ -27,9 +27,10 @@ constexpr unsigned kOccurrenceArrivals = 4;
 // The earlier occurrences are also offered at the position itself, at their full length,
 // when the bytes after the copy come from the same distance again after one or two that
 // differ, so that a repeat could follow a literal or two; positions whose longest listed
-// match reaches this length are left out (their matches seldom end in such a pattern, and
-// walking there cost a tenth of the time for a fifth of the gain).
-constexpr std::uint32_t kBackSoonLongest = 8;
+// match reaches this length are left out (their matches seldom end in such a pattern: 8
+// instead gained 54 bytes less on the corpus, 16 made gpl-3.txt a byte larger, and
+// walking at every position took a tenth more time).
+constexpr std::uint32_t kBackSoonLongest = 12;
 // Where the bytes that such a repeat would copy have a listed match this much longer than
 // the repeat, the match codes them (four more bytes are worth more than the distance bits
 // the repeat saves), and the occurrence is not offered: fewer offers that do not pay
