@@ -36,6 +36,10 @@ constexpr std::uint32_t kBackSoonLongest = 12;
 // the repeat saves), and the occurrence is not offered: fewer offers that do not pay
 // left the parse 83 bytes smaller on the corpus (2 and 8 instead of 4: 21 and 32).
 constexpr std::uint32_t kLongerLaterMatch = 4;
+// Earlier positions whose bytes copy from the same distance too are offered the same copy,
+// longer, up to this many back: their own walk may not reach that occurrence (it lies
+// deeper in their chain). 16 gained 285 bytes on the corpus, 64 only 17 more.
+constexpr std::uint32_t kBackSoonEarlier = 16;
 // A handed-back distance that is offered at its full length only (see offer_if_back_soon).
 constexpr std::uint32_t kOnlyFullLength = 0x80000000u;
 // Distances handed back per position: 2 on average over the corpus, but 10 to 20 on the
@@ -432,6 +436,20 @@ private:
                 return;
         }
         extra_.push_back({static_cast<std::uint32_t>(pos), {len | kOnlyFullLength, d}});
+        // The positions of a run that copies from d all find the same copy's end, the
+        // first one of them offers it to the run before it.
+        const std::uint64_t end_and_distance = static_cast<std::uint64_t>(pos + len) << 32 | d;
+        std::uint64_t &seen = soon_seen_[(end_and_distance * 0x9E3779B97F4A7C15ull) >> (64 - kSoonSeenBits)];
+        if (seen == end_and_distance)
+            return;
+        seen = end_and_distance;
+        for (std::uint32_t k = 1; k <= kBackSoonEarlier && pos - k >= m_.begin && pos - k >= d &&
+                                  data_[pos - k] == data_[pos - k - d];
+             ++k) {
+            const std::uint32_t longer = std::min<std::uint32_t>(
+                len + k, std::min<std::size_t>(m_.end - (pos - k), p_.nice_length));
+            extra_.push_back({static_cast<std::uint32_t>(pos - k), {longer | kOnlyFullLength, d}});
+        }
     }
 
     // The token that started at rep_pos could have used distance d too: remember d there,
@@ -629,6 +647,9 @@ private:
     // arrivals of many positions, and the first time does all there is to do.
     static constexpr unsigned kRecentBits = 12;
     std::array<std::uint64_t, std::size_t{1} << kRecentBits> recent_;
+    // Ends and distances of the copies lately offered to the runs before them.
+    static constexpr unsigned kSoonSeenBits = 8;
+    std::array<std::uint64_t, std::size_t{1} << kSoonSeenBits> soon_seen_{};
     std::size_t previous_visit_ = 0;
     std::uint32_t previous_cheapest_ = 0;
 };
