@@ -150,6 +150,78 @@ TEST(LzCompress, FindsPlantedCopiesAtThresholdDistances)
     }
 }
 
+// Six bytes that occur twice before, then one other byte and two bytes that follow the
+// farther occurrence after one byte too (or two other bytes and three that follow it after
+// two), and, nearer, places where no repeat can take those (more than the occurrences
+// walked back from them): the optimal parse copies the six from the farther one, 2 bits
+// dearer, and takes the rest up again as a repeat match after the literals, 8 bits
+// cheaper than a long match from nearer. Crowded: the first three bytes occur nearer so
+// often that only the positions after the six's first find the farther copy.
+TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
+{
+    struct Case {
+        Bytes between[3];  // after the six: at the farther occurrence, the nearer, here
+        Bytes tail;
+        bool crowded;  // the first three of the six planted nearer, more often than walked
+    };
+    const Case cases[] = {
+        {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, false},
+        {{{0x11, 0x12}, {0x22, 0x23}, {0x33, 0x34}}, {0x6B, 0xF4, 0x0E}, false},
+        {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, true},
+    };
+    const Bytes six = {0x51, 0xA2, 0x3C, 0xE7, 0x08, 0x9D};
+    for (const Case &c : cases) {
+        std::mt19937 rng(5);
+        Bytes d;
+        auto noise = [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i)
+                d.push_back(static_cast<std::uint8_t>(rng()));
+        };
+        auto put = [&](const Bytes &b) { d.insert(d.end(), b.begin(), b.end()); };
+        auto six_and = [&](int k, bool tail) {
+            put(six);
+            put(c.between[k]);
+            if (tail)
+                put(c.tail);
+        };
+        noise(16);
+        const std::size_t farther = d.size();
+        six_and(0, true);
+        noise(2000);
+        six_and(1, false);
+        for (int i = 0; i < 20; ++i) {
+            noise(150);
+            put(c.tail);  // nearer, but 128 or more back: a long match of 14 bits
+            if (c.crowded)
+                put(Bytes(six.begin(), six.begin() + 3));
+        }
+        noise(150);
+        const std::size_t here = d.size();
+        six_and(2, true);
+        noise(50);
+        const std::uint32_t dist = static_cast<std::uint32_t>(here - farther);
+        const std::size_t gap = c.between[2].size();
+        for (int level : {7, 9}) {
+            const std::string what = std::to_string(gap) + " literals" + (c.crowded ? ", crowded" : "") +
+                                     ", level " + std::to_string(level);
+            Trace t = round_trip(d, level, what);
+            std::size_t pos = 1;  // the first byte has no token
+            bool found = false;
+            for (std::size_t i = 0; i + gap + 1 < t.tokens.size(); pos += t.tokens[i++].length)
+                if (pos == here) {
+                    found = t.tokens[i].kind == TokenKind::LongMatch && t.tokens[i].distance == dist &&
+                            t.tokens[i].length == six.size();
+                    for (std::size_t k = 1; k <= gap; ++k)
+                        found = found && t.tokens[i + k].kind == TokenKind::Literal;
+                    found = found && t.tokens[i + gap + 1].kind == TokenKind::RepeatMatch &&
+                            t.tokens[i + gap + 1].length == c.tail.size();
+                    break;
+                }
+            EXPECT_TRUE(found) << what;
+        }
+    }
+}
+
 TEST(LzCompress, RoundTripsManyShortRandomInputs)
 {
     std::mt19937 seeds(2024);

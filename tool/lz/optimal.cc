@@ -25,6 +25,22 @@ constexpr unsigned kMaxHandBackDepth = 10;
 // Arrivals, the cheapest first, whose last distance the earlier occurrences of a
 // position's bytes are handed back for: more gain nothing measurable on the corpus.
 constexpr unsigned kOccurrenceArrivals = 4;
+// The earlier occurrences are also offered at the position itself, at their full length,
+// when the bytes after the copy come from the same distance again after one or two that
+// differ, so that a repeat could follow a literal or two; positions whose longest listed
+// match reaches this length are left out (their matches seldom end in such a pattern: 8
+// instead gained 54 bytes less on the corpus, 16 made gpl-3.txt a byte larger, and
+// walking at every position took a tenth more time).
+constexpr std::uint32_t kBackSoonLongest = 12;
+// Where the bytes that such a repeat would copy have a listed match this much longer than
+// the repeat, the match codes them (four more bytes are worth more than the distance bits
+// the repeat saves), and the occurrence is not offered: fewer offers that do not pay
+// left the parse 83 bytes smaller on the corpus (2 and 8 instead of 4: 21 and 32).
+constexpr std::uint32_t kLongerLaterMatch = 4;
+// Earlier positions whose bytes copy from the same distance too are offered the same copy,
+// longer, up to this many back: their own walk may not reach that occurrence (it lies
+// deeper in their chain). 16 gained 285 bytes on the corpus, 64 only 17 more.
+constexpr std::uint32_t kBackSoonEarlier = 16;
 // Distances handed back per position: 2 on average over the corpus, 20 to 40 on the
 // heaviest chunks of the DLLs (sorted in place); a worker's plan counts 6, plus the
 // per-position marker and two bucket bounds. The heavy chunks are few and rarely parsed
@@ -59,6 +75,9 @@ public:
         if (m.end - m.begin > Arrival::kMaxChunk)
             throw std::length_error("lz: parse chunk of " + std::to_string(m.end - m.begin) +
                                     " positions is longer than an arrival can record");
+        if (p.hand_back && m.end - m.begin > HandedBack::kMaxOffset)
+            throw std::length_error("lz: parse chunk of " + std::to_string(m.end - m.begin) +
+                                    " positions is longer than a handed-back distance can record");
         if (p.hand_back && p.nice_length > HandedBack::kMaxLength)
             throw std::invalid_argument("lz: nice length " + std::to_string(p.nice_length) +
                                         " is longer than a handed-back distance can record");
@@ -98,7 +117,9 @@ public:
         // next chunk, that room would stay with each worker that once parsed one.
         if (extra_.capacity() > kHandBackKeptPerPosition * (m_.end - m_.begin))
             std::vector<HandedBack>().swap(extra_);
-        return backtrack();
+        std::vector<Token> tokens = backtrack();
+        take_up_later_distances(tokens);
+        return tokens;
     }
 
 private:
@@ -396,7 +417,7 @@ private:
 
         // Without a listed match of three bytes there is no earlier occurrence either.
         if (hand_back && m_.occurrences && longest_match >= 3)
-            hand_back_occurrences(pos, s, used);
+            walk_occurrences(pos, s, used, longest_match < kBackSoonLongest);
         if (hand_back)
             for (const Match *m = first; m != last; ++m)
                 for (unsigned k = 0; k < used; ++k)
@@ -463,7 +484,8 @@ private:
                 ++next_extra_;
             for (; next_extra_ < extra_.size() && extra_[next_extra_].offset == offset; ++next_extra_) {
                 const HandedBack &m = extra_[next_extra_];
-                offer_match(pos, base, m.distance, kMinGamma, std::min<std::uint32_t>(m.length, limit));
+                const std::uint32_t top = std::min<std::uint32_t>(m.length, limit);
+                offer_match(pos, base, m.distance, m.full_only ? top : kMinGamma, top);
             }
         }
         return pos + 1;
@@ -489,8 +511,9 @@ private:
     // occurrences of the same bytes cost a few more bits, but the token that set the last
     // distance of one of the cheapest arrivals may have been able to use one of them, and
     // this position could then take a repeat. Walking back the occurrences of the first
-    // three bytes finds them.
-    void hand_back_occurrences(std::size_t pos, const Arrival *s, unsigned used)
+    // three bytes finds them. The same walk finds, for this position itself, the farther
+    // occurrences that a repeat could take up again after a literal or two (`back_soon`).
+    void walk_occurrences(std::size_t pos, const Arrival *s, unsigned used, bool back_soon)
     {
         const OccurrenceChain &chain = *m_.occurrences;
         if (pos + 2 >= m_.end || pos < chain.begin)
@@ -500,7 +523,7 @@ private:
         for (unsigned k = 0; k < std::min(used, kOccurrenceArrivals); ++k)
             if (follows_literal(s[k]) && s[k].rep != 0)
                 eligible[arrivals++] = k;
-        if (arrivals == 0)
+        if (arrivals == 0 && !back_soon)
             return;
         std::uint32_t x = chain.prev[pos - chain.begin];
         for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < p_.occurrence_depth; ++depth) {
@@ -509,8 +532,57 @@ private:
                 for (unsigned i = 0; i < arrivals; ++i)
                     if (s[eligible[i]].rep != d)
                         hand_back_to(s[eligible[i]], d, 0);
+                if (back_soon)
+                    offer_if_back_soon(pos, d);
             }
             x = x >= chain.begin ? chain.prev[x - chain.begin] : OccurrenceChain::kNone;
+        }
+    }
+
+    // A copy from an occurrence that the match list does not show (a closer one reaches
+    // as far) may still pay where the bytes after it copy from the same distance again
+    // soon: the match, a literal, then a repeat match of two bytes or more, which costs 6
+    // bits where the two literals cost 18; or two literals and a repeat of three (two bytes
+    // after two literals gained less than the time they took). Only the copy's full length
+    // leads there (a shorter one would leave a repeat that a longer match does for fewer
+    // bits), so only that length is offered. Handing back from the later position finds it
+    // only where that distance is the closest copy of the later bytes, which for two or
+    // three bytes it seldom is.
+    void offer_if_back_soon(std::size_t pos, std::uint32_t d)
+    {
+        const std::uint32_t limit = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_.end - pos),
+                                                            p_.nice_length);
+        const std::uint32_t len = common_length(pos, d, limit);
+        const std::size_t after_one = pos + len + 1;
+        std::size_t back;  // where the repeat would start
+        if (after_one + 2 <= m_.end && data_[after_one] == data_[after_one - d] &&
+            data_[after_one + 1] == data_[after_one + 1 - d])
+            back = after_one;
+        else if (after_one + 4 <= m_.end && common_length(after_one + 1, d, 3) == 3)
+            back = after_one + 1;
+        else
+            return;
+        const std::size_t i = back - m_.begin;
+        if (m_.offsets[i] != m_.offsets[i + 1]) {
+            const std::uint32_t listed = m_.matches[m_.offsets[i]].length;
+            const std::uint32_t repeat = common_length(back, d, std::min<std::size_t>(listed, m_.end - back));
+            if (listed >= repeat + kLongerLaterMatch)
+                return;
+        }
+        extra_.push_back({d, static_cast<std::uint32_t>(pos - m_.begin), len, true});
+        // The positions of a run that copies from d all find the same copy's end, the
+        // first one of them offers it to the run before it.
+        const std::uint64_t end_and_distance = static_cast<std::uint64_t>(pos + len) << 32 | d;
+        std::uint64_t &seen = soon_seen_[(end_and_distance * 0x9E3779B97F4A7C15ull) >> (64 - kSoonSeenBits)];
+        if (seen == end_and_distance)
+            return;
+        seen = end_and_distance;
+        for (std::uint32_t k = 1; k <= kBackSoonEarlier && pos - k >= m_.begin && pos - k >= d &&
+                                  data_[pos - k] == data_[pos - k - d];
+             ++k) {
+            const std::uint32_t longer = std::min<std::uint32_t>(
+                len + k, std::min<std::size_t>(m_.end - (pos - k), p_.nice_length));
+            extra_.push_back({d, static_cast<std::uint32_t>(pos - k - m_.begin), longer, true});
         }
     }
 
@@ -543,7 +615,7 @@ private:
         const std::uint32_t len = common_length(rep_pos, d, limit);
         if (len < kMinGamma)
             return;
-        extra_.push_back({d, static_cast<std::uint32_t>(rep_pos - m_.begin), len});
+        extra_.push_back({d, static_cast<std::uint32_t>(rep_pos - m_.begin), len, false});
         unsigned count;
         const Link *s = history_at<Link>(rep_pos, count);
         for (unsigned k = 0; k < count; ++k)
@@ -556,7 +628,8 @@ private:
     // a DLL may hand back a few hundred thousand (a sorted copy beside them was a third
     // of a worker's memory); distances inside each position by comparison. The same
     // distance is often handed to a position more than once (always with the same
-    // length); offering it again changes nothing, so it is kept once.
+    // length, offered at every length or at the full one only); offering it again changes
+    // nothing, so it is kept once, at every length if it came so once.
     void merge_handed_back()
     {
         const std::size_t n = m_.end - m_.begin;
@@ -582,7 +655,9 @@ private:
             const std::size_t begin = bucket_begin_[i], end = bucket_begin_[i + 1];
             if (end - begin > 1)
                 std::sort(extra_.begin() + begin, extra_.begin() + end,
-                          [](const HandedBack &a, const HandedBack &b) { return a.distance < b.distance; });
+                          [](const HandedBack &a, const HandedBack &b) {
+                              return a.distance != b.distance ? a.distance < b.distance : a.full_only < b.full_only;
+                          });
             for (std::size_t k = begin; k < end; ++k)
                 if (k == begin || extra_[k].distance != extra_[k - 1].distance)
                     extra_[out++] = extra_[k];
@@ -647,6 +722,53 @@ private:
         return tokens;
     }
 
+    static bool sets_distance(const Token &t)
+    {
+        return t.kind == TokenKind::ShortMatch || t.kind == TokenKind::LongMatch;
+    }
+
+    // Bits of a new match at distance d and length len; where the format cannot code it,
+    // more than two tokens of any kind cost together.
+    static unsigned new_match_bits(std::uint32_t d, std::uint32_t len)
+    {
+        constexpr unsigned kCannot = 1u << 16;
+        if (d <= kShortMaxDistance && len <= kShortMaxLength)
+            return kShortMatchBits;
+        return len >= long_min_length(d) ? long_match_bits(d, len) : kCannot;
+    }
+
+    // The parse weighs the distances it was offered; on its result a match followed by
+    // literals and a match at another distance may still be able to copy from that
+    // distance too, which makes the later match a repeat. Where that saves bits it is
+    // done: a few dozen times per DLL where distances are handed back (the second pass's
+    // path is not the first's, whose hand-back offered the distance), 0.3 % of the corpus
+    // at the levels that hand none back, for a walk over the tokens.
+    void take_up_later_distances(std::vector<Token> &tokens) const
+    {
+        std::size_t pos = m_.begin;
+        for (std::size_t i = 0; i < tokens.size(); pos += tokens[i++].length) {
+            Token &a = tokens[i];
+            if (!sets_distance(a))
+                continue;
+            std::size_t j = i + 1;
+            while (j < tokens.size() && (tokens[j].kind == TokenKind::Literal || tokens[j].kind == TokenKind::SingleByte))
+                ++j;
+            if (j == i + 1 || j == tokens.size() || !sets_distance(tokens[j]))
+                continue;
+            Token &b = tokens[j];
+            const std::uint32_t d = b.distance;
+            if (d == a.distance || pos < d || common_length(pos, d, a.length) < a.length)
+                continue;
+            const unsigned before = new_match_bits(a.distance, a.length) + new_match_bits(d, b.length);
+            const unsigned after = new_match_bits(d, a.length) + repeat_match_bits(b.length);
+            if (after >= before)
+                continue;
+            a.kind = d <= kShortMaxDistance && a.length <= kShortMaxLength ? TokenKind::ShortMatch : TokenKind::LongMatch;
+            a.distance = d;
+            b = {TokenKind::RepeatMatch, b.length, 0};
+        }
+    }
+
     std::uint32_t single_byte_distance(std::size_t pos) const
     {
         if (data_[pos] == 0)
@@ -697,6 +819,9 @@ private:
     // arrivals of many positions, and the first time does all there is to do.
     static constexpr unsigned kRecentBits = 12;
     std::array<std::uint64_t, std::size_t{1} << kRecentBits> recent_;
+    // Ends and distances of the copies lately offered to the runs before them.
+    static constexpr unsigned kSoonSeenBits = 8;
+    std::array<std::uint64_t, std::size_t{1} << kSoonSeenBits> soon_seen_{};
     std::size_t previous_visit_ = 0;
     std::uint32_t previous_cheapest_ = 0;
 };

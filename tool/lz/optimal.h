@@ -67,9 +67,12 @@ struct Arrival {
 // heaviest chunks of a DLL hand back 600,000 of these: 8 bytes each, not 12.
 struct HandedBack {
     static constexpr std::uint32_t kMaxLength = (1u << 11) - 1;  // nice lengths stay below
+    static constexpr std::uint32_t kMaxOffset = (1u << 20) - 1;  // chunks of hand-back levels stay below
     std::uint32_t distance;
-    std::uint32_t offset : 21;  // the position, from the chunk's start (under Arrival::kMaxChunk)
+    std::uint32_t offset : 20;  // the position, from the chunk's start
     std::uint32_t length : 11;
+    // Offered at its full length only: a copy whose point is the repeat after it.
+    std::uint32_t full_only : 1;
 };
 
 // Working memory of the parse, kept by a worker from one chunk to the next so that each
