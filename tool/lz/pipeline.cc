@@ -25,7 +25,7 @@ namespace {
 // 24 MiB, room for six workers at level 9, whatever their size: fewer would leave cores
 // idle on the typical installer's files and make them slower than xz -9e, for a
 // footprint that no machine notices.
-constexpr std::size_t kParseBytesPerInputByte = 16;
+constexpr std::size_t kParseBytesPerInputByte = 15;
 constexpr std::size_t kProcessBytes = std::size_t{6} << 20;
 constexpr std::size_t kLargeInput = 1000000;
 constexpr std::size_t kSmallInputParseBudget = std::size_t{24} << 20;
