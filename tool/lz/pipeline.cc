@@ -29,6 +29,10 @@ constexpr std::size_t kParseBytesPerInputByte = 15;
 constexpr std::size_t kProcessBytes = std::size_t{6} << 20;
 constexpr std::size_t kLargeInput = 1000000;
 constexpr std::size_t kSmallInputParseBudget = std::size_t{24} << 20;
+// And at most this much on any input: a dozen workers, about as many as a 5 MB payload
+// keeps busy, so that `quorvel build` of such a payload, which holds the files and the
+// image beside the encoder, stays under 128 MiB (it reached 131 with fifteen).
+constexpr std::size_t kMaxParseBudget = std::size_t{48} << 20;
 // A chunk's match list: offsets plus about three matches per position.
 constexpr std::size_t kMatchBytesPerPosition = 4 + 3 * sizeof(Match);
 
@@ -365,7 +369,7 @@ unsigned parse_workers(std::size_t size, const PipelineParams &params)
     const std::size_t chunk = std::max<std::size_t>(params.chunk_size, 1);
     const std::size_t chunks = (size + chunk - 1) / chunk;
     const std::size_t budget = size < kLargeInput ? kSmallInputParseBudget
-                                                  : size * kParseBytesPerInputByte - kProcessBytes;
+                                                  : std::min(size * kParseBytesPerInputByte - kProcessBytes, kMaxParseBudget);
     // A running chunk holds its scratch and its matches, the one waiting per worker only
     // its matches.
     const std::size_t worker_bytes = parse_scratch_bytes(params.parse, chunk) + chunk * kMatchBytesPerPosition;
