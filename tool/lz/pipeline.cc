@@ -20,12 +20,14 @@ namespace {
 // libraries), then about 15 bytes per input byte: the input, the output, the match
 // finder's nodes (4) and chain of occurrences (4), and its leaf table (4, given back as it
 // is walked). From 1 MB on, the workers get 16 bytes per input byte less those 6 MiB, so
-// that the whole stays under 32 bytes per input byte at any thread count (comctl32: five
-// workers, msvcrt.dll ten; eleven reached 32.0 on msvcrt.dll). Smaller inputs may take
-// 24 MiB, room for six workers at level 9, whatever their size: fewer would leave cores
+// that the whole stays under 32 bytes per input byte at any thread count (at level 9:
+// comctl32 four workers, msvcrt.dll eight, 1 MB two; 29.9 to 30.6 bytes per byte on
+// msvcrt.dll, 27 to 30.5 on 1 MB of either DLL; nine workers reached 32.1 on msvcrt.dll,
+// and 15 bytes left 1 MB one worker at 3.3 times xz -9e's time). Smaller inputs may take
+// 24 MiB, room for five workers at level 9, whatever their size: fewer would leave cores
 // idle on the typical installer's files and make them slower than xz -9e, for a
 // footprint that no machine notices.
-constexpr std::size_t kParseBytesPerInputByte = 15;
+constexpr std::size_t kParseBytesPerInputByte = 16;
 constexpr std::size_t kProcessBytes = std::size_t{6} << 20;
 constexpr std::size_t kLargeInput = 1000000;
 constexpr std::size_t kSmallInputParseBudget = std::size_t{24} << 20;
