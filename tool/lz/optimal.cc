@@ -358,11 +358,14 @@ private:
         const std::uint32_t distance_cost = base + long_distance_bits(d);
         len = std::max(len, kMinGamma + adjust);
         if (thin) {
-            for (; len < top; ++len)
-                if (((len + 1 - adjust) & (len - adjust)) == 0)
-                    offer(pos + len, distance_cost + gamma_bits(len - adjust), {d, at_pos, at_pos, len, 0, TokenKind::LongMatch});
-            if (len == top)
-                offer(pos + len, distance_cost + gamma_bits(len - adjust), {d, at_pos, at_pos, len, 0, TokenKind::LongMatch});
+            if (len > top)
+                return;
+            // Straight from one such gamma length to the next (g -> 2g + 1), from the
+            // first at or above len (all ones up to len's top bit): stepping through every
+            // length to test each was a fifth of the bitmaps' instructions.
+            for (std::uint32_t g = ~0u >> __builtin_clz(len - adjust); g + adjust < top; g = 2 * g + 1)
+                offer(pos + g + adjust, distance_cost + gamma_bits(g), {d, at_pos, at_pos, g + adjust, 0, TokenKind::LongMatch});
+            offer(pos + top, distance_cost + gamma_bits(top - adjust), {d, at_pos, at_pos, top, 0, TokenKind::LongMatch});
             return;
         }
         for (; len <= top; ++len)
