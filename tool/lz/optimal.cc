@@ -399,18 +399,19 @@ private:
         for (unsigned k = used; k < n_ && c[k] != kUnreached; ++k)
             c[k] = kUnreached;
         record(pos, s, used, hand_back);
-        std::uint32_t rep_length[kMaxArrivals];
-        for (unsigned k = 0; k < used; ++k)
-            rep_length[k] = s[k].rep != 0 ? common_length(pos, s[k].rep, limit) : 0;
+        // The other slots' repeat lengths are measured only where a repeat is offered:
+        // most arrivals on the bitmaps came by a match, whose repeats were offered
+        // before, and their runs of hundreds of bytes took a sixth of the instructions.
+        const std::uint32_t rep_length = s[0].rep != 0 ? common_length(pos, s[0].rep, limit) : 0;
         const std::uint32_t longest_match = first != last ? std::min(first->length, limit) : 0;
 
         // A long enough match from the cheapest arrival is taken as it is: weighing every
         // way to cut it costs time for bits that do not show at these lengths. The
         // positions it covers are not visited.
-        if (rep_length[0] >= p_.nice_length && rep_length[0] >= longest_match) {
-            offer(pos + rep_length[0], c[0] + repeat_match_bits(rep_length[0]),
-                  {s[0].rep, s[0].rep_pos, at_pos, rep_length[0], 0, TokenKind::RepeatMatch});
-            return pos + rep_length[0];
+        if (rep_length >= p_.nice_length && rep_length >= longest_match) {
+            offer(pos + rep_length, c[0] + repeat_match_bits(rep_length),
+                  {s[0].rep, s[0].rep_pos, at_pos, rep_length, 0, TokenKind::RepeatMatch});
+            return pos + rep_length;
         }
         if (longest_match >= p_.nice_length) {
             offer(pos + longest_match, c[0] + long_match_bits(first->distance, longest_match),
@@ -437,15 +438,17 @@ private:
         for (unsigned k = 0; k < used; ++k) {
             if (rep_covered_before(pos, s[k]))
                 continue;
-            const std::uint32_t top = std::min(rep_length[k], p_.nice_length);
+            const std::uint32_t length =
+                k == 0 ? rep_length : s[k].rep != 0 ? common_length(pos, s[k].rep, limit) : 0;
+            const std::uint32_t top = std::min(length, p_.nice_length);
             Arrival a{s[k].rep, s[k].rep_pos, at_pos, 0, static_cast<std::uint8_t>(k), TokenKind::RepeatMatch};
             for (std::uint32_t len = kMinGamma; len <= top; ++len) {
                 a.length = len;
                 offer(pos + len, c[k] + repeat_match_bits(len), a);
             }
-            if (rep_length[k] > top) {
-                a.length = rep_length[k];
-                offer(pos + rep_length[k], c[k] + repeat_match_bits(rep_length[k]), a);
+            if (length > top) {
+                a.length = length;
+                offer(pos + length, c[k] + repeat_match_bits(length), a);
             }
         }
 
