@@ -156,21 +156,26 @@ TEST(LzCompress, FindsPlantedCopiesAtThresholdDistances)
 // walked back from them): the optimal parse copies the six from the farther one, 2 bits
 // dearer, and takes the rest up again as a repeat match after the literals, 8 bits
 // cheaper than a long match from nearer. Crowded: the first three bytes occur nearer so
-// often that only the positions after the six's first find the farther copy.
+// often that only the positions after the six's first find the farther copy. Three: the
+// copy is only those three bytes, crowded nearer more often than the walk's usual depth
+// but less than its depth where three bytes are the longest match.
 TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
 {
     struct Case {
         Bytes between[3];  // after the six: at the farther occurrence, the nearer, here
         Bytes tail;
-        bool crowded;  // the first three of the six planted nearer, more often than walked
+        bool crowded;  // the first three of the copy planted nearer, more often than walked
+        std::size_t copied;  // bytes of the six that are copied
     };
     const Case cases[] = {
-        {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, false},
-        {{{0x11, 0x12}, {0x22, 0x23}, {0x33, 0x34}}, {0x6B, 0xF4, 0x0E}, false},
-        {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, true},
+        {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, false, 6},
+        {{{0x11, 0x12}, {0x22, 0x23}, {0x33, 0x34}}, {0x6B, 0xF4, 0x0E}, false, 6},
+        {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, true, 6},
+        {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, true, 3},
     };
-    const Bytes six = {0x51, 0xA2, 0x3C, 0xE7, 0x08, 0x9D};
+    const Bytes all_six = {0x51, 0xA2, 0x3C, 0xE7, 0x08, 0x9D};
     for (const Case &c : cases) {
+        const Bytes six(all_six.begin(), all_six.begin() + c.copied);
         std::mt19937 rng(5);
         Bytes d;
         auto noise = [&](std::size_t n) {
@@ -202,8 +207,8 @@ TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
         const std::uint32_t dist = static_cast<std::uint32_t>(here - farther);
         const std::size_t gap = c.between[2].size();
         for (int level : {7, 9}) {
-            const std::string what = std::to_string(gap) + " literals" + (c.crowded ? ", crowded" : "") +
-                                     ", level " + std::to_string(level);
+            const std::string what = std::to_string(c.copied) + " bytes, " + std::to_string(gap) + " literals" +
+                                     (c.crowded ? ", crowded" : "") + ", level " + std::to_string(level);
             Trace t = round_trip(d, level, what);
             std::size_t pos = 1;  // the first byte has no token
             bool found = false;

@@ -41,6 +41,14 @@ constexpr std::uint32_t kLongerLaterMatch = 4;
 // longer, up to this many back: their own walk may not reach that occurrence (it lies
 // deeper in their chain). 16 gained 285 bytes on the corpus, 64 only 17 more.
 constexpr std::uint32_t kBackSoonEarlier = 16;
+// Where a position's longest listed match is three bytes, its copies that a repeat takes
+// up again are looked for this much deeper in the chain (only those: the occurrences
+// handed back to the arrivals stay at the level's depth). Three bytes occur often, so the
+// occurrence that a repeat continues lies deep; at longer matches, and deeper, the walk
+// costs more than it finds: 48 at every position whose longest match is under 12 bytes
+// saved 208 bytes on the corpus for 1.1 times the time, under 6 bytes 164 for 1.08 times.
+constexpr unsigned kBackSoonShortDepth = 48;
+constexpr std::uint32_t kBackSoonShortLongest = 4;
 // Distances handed back per position: 2 on average over the corpus, 20 to 40 on the
 // heaviest chunks of the DLLs (sorted in place); a worker's plan counts 6, plus the
 // per-position marker and two bucket bounds. The heavy chunks are few and rarely parsed
@@ -421,7 +429,8 @@ private:
 
         // Without a listed match of three bytes there is no earlier occurrence either.
         if (hand_back && m_.occurrences && longest_match >= 3)
-            walk_occurrences(pos, s, used, longest_match < kBackSoonLongest);
+            walk_occurrences(pos, s, used, longest_match < kBackSoonLongest,
+                             longest_match < kBackSoonShortLongest);
         if (hand_back)
             for (const Match *m = first; m != last; ++m)
                 for (unsigned k = 0; k < used; ++k)
@@ -519,7 +528,7 @@ private:
     // this position could then take a repeat. Walking back the occurrences of the first
     // three bytes finds them. The same walk finds, for this position itself, the farther
     // occurrences that a repeat could take up again after a literal or two (`back_soon`).
-    void walk_occurrences(std::size_t pos, const Arrival *s, unsigned used, bool back_soon)
+    void walk_occurrences(std::size_t pos, const Arrival *s, unsigned used, bool back_soon, bool deeper)
     {
         const OccurrenceChain &chain = *m_.occurrences;
         if (pos + 2 >= m_.end || pos < chain.begin)
@@ -532,12 +541,14 @@ private:
         if (arrivals == 0 && !back_soon)
             return;
         std::uint32_t x = chain.prev[pos - chain.begin];
-        for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < p_.occurrence_depth; ++depth) {
+        const unsigned deepest = deeper ? std::max(p_.occurrence_depth, kBackSoonShortDepth) : p_.occurrence_depth;
+        for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < deepest; ++depth) {
             if (data_[x] == data_[pos] && data_[x + 1] == data_[pos + 1] && data_[x + 2] == data_[pos + 2]) {
                 const std::uint32_t d = static_cast<std::uint32_t>(pos - x);
-                for (unsigned i = 0; i < arrivals; ++i)
-                    if (s[eligible[i]].rep != d)
-                        hand_back_to(s[eligible[i]], d, 0);
+                if (depth < p_.occurrence_depth)
+                    for (unsigned i = 0; i < arrivals; ++i)
+                        if (s[eligible[i]].rep != d)
+                            hand_back_to(s[eligible[i]], d, 0);
                 if (back_soon)
                     offer_if_back_soon(pos, d);
             }
