@@ -230,9 +230,14 @@ Yardstick load_yardstick(const std::string &reference)
     return {reference, reinterpret_cast<Decoder>(f)};
 }
 
+// A corpus file and its stream.
+struct Coded {
+    std::string name;
+    Bytes input, stream;
+};
+
 // The decoder's table: MB/s of output for the stub's decoder and for the yardstick.
-bool decoder_table(const std::vector<std::pair<std::string, Bytes>> &streams, const std::string &corpus,
-                   const Yardstick &yardstick)
+bool decoder_table(const std::vector<Coded> &files, const Yardstick &yardstick)
 {
     std::printf("\nthe stub's decoder as setup compiles it (%s), against %s: MB/s of output, median of %d "
                 "pairs taken in turn\n\n",
@@ -240,8 +245,7 @@ bool decoder_table(const std::vector<std::pair<std::string, Bytes>> &streams, co
     std::printf("%-22s %10s %9s | %8s %9s %6s\n", "file", "bytes", "stream", "unpack", "yardstick", "ratio");
     bool all = true;
     std::vector<double> log_ratios;
-    for (const auto &[name, stream] : streams) {
-        const Bytes input = read_file(corpus + "/" + name);
+    for (const auto &[name, input, stream] : files) {
         const bool ours_ok = decodes_to(unpack_at_stub_flags, stream, input);
         const bool theirs_ok = decodes_to(yardstick.decode, stream, input);
         all = all && ours_ok;
@@ -327,7 +331,7 @@ int bench(const std::string &corpus, int runs, int level, unsigned threads, cons
     const std::string self = self_path();
     const std::string stream_path = temp_dir() + "/qvlz_bench." + std::to_string(getpid()) + ".lz";
     std::vector<Row> rows;
-    std::vector<std::pair<std::string, Bytes>> streams;
+    std::vector<Coded> files;
     std::printf("level %d against level 1, %u threads (0: one per processor), median of %d runs per tool; "
                 "times are wall-clock seconds of one process; \"parser\" is the best known parser of our "
                 "format\n\n",
@@ -354,7 +358,7 @@ int bench(const std::string &corpus, int runs, int level, unsigned threads, cons
         const Bytes stream = read_file(stream_path);
         row.ours = stream.size();
         row.decoded = decodes_to(unpack, stream, input);
-        streams.emplace_back(ref.name, stream);
+        files.push_back({ref.name, input, stream});
         const double per_byte = row.rss_kb * 1024.0 / static_cast<double>(input.size());
         std::printf("%-22s %10zu %9zu %9zu %7.4f %9zu | %7.3f %7.3f %7.3f %6.2f %6.2f | %7.3f %6.2f | %7.1f %6.1f%s\n",
                     ref.name.c_str(), input.size(), row.ours, ref.parser,
@@ -414,21 +418,22 @@ int bench(const std::string &corpus, int runs, int level, unsigned threads, cons
     std::printf("%zu MiB of random bytes: level 1 %.3f s, level %d %.3f s (%.2f x), xz -9e %.3f s\n",
                 kRandomBytes >> 20, random_fast, level, random_level, random_fast / random_level, median(random_xz));
     std::printf("every stream decoded by the stub's unpack to its input: %s\n", all_decoded ? "yes" : "NO");
-    const bool stub_decoded = decoder_table(streams, corpus, yardstick);
+    const bool stub_decoded = decoder_table(files, yardstick);
     return all_decoded && stub_decoded ? 0 : 1;
 }
 
 // The decoder's table alone, on streams compressed here at `level`.
 int bench_decoder(const std::string &corpus, int level, const Yardstick &yardstick)
 {
-    std::vector<std::pair<std::string, Bytes>> streams;
+    std::vector<Coded> files;
     quorvel::lz::Options o;
     o.level = level;
     for (const Reference &ref : read_reference(corpus + "/REFERENCE.md")) {
-        const Bytes input = read_file(corpus + "/" + ref.name);
-        streams.emplace_back(ref.name, quorvel::lz::compress(input.data(), input.size(), o));
+        Bytes input = read_file(corpus + "/" + ref.name);
+        Bytes stream = quorvel::lz::compress(input.data(), input.size(), o);
+        files.push_back({ref.name, std::move(input), std::move(stream)});
     }
-    return decoder_table(streams, corpus, yardstick) ? 0 : 1;
+    return decoder_table(files, yardstick) ? 0 : 1;
 }
 
 }  // namespace

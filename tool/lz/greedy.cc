@@ -79,7 +79,7 @@ private:
             push_literal(tokens);
         else
             tokens.push_back(t);
-        if (t.kind == TokenKind::ShortMatch || t.kind == TokenKind::LongMatch)
+        if (sets_distance(t))
             last = t.distance;
         for (std::size_t i = skip; i < t.length; ++i)
             insert(pos + i);

@@ -63,6 +63,17 @@ unsigned arrivals_kept(const ParseParams &p)
     return std::clamp(p.arrivals, 1u, kMaxArrivals);
 }
 
+// Positions the ring of full arrivals holds: a power of two above the farthest that an
+// offer reaches but for a few single ones (a repeat or a match longer than the nice
+// length), which wait apart.
+std::size_t ring_positions(const ParseParams &p)
+{
+    std::size_t ring = 2;
+    while (ring <= p.nice_length)
+        ring *= 2;
+    return ring;
+}
+
 bool follows_literal(const Arrival &a)
 {
     return a.kind == TokenKind::Literal || a.kind == TokenKind::SingleByte;
@@ -89,11 +100,7 @@ public:
         if (p.hand_back && p.nice_length > HandedBack::kMaxLength)
             throw std::invalid_argument("lz: nice length " + std::to_string(p.nice_length) +
                                         " is longer than a handed-back distance can record");
-        // Every offer reaches at most nice_length positions ahead, but for a few single
-        // offers past it (a repeat or a match longer than that), which wait in far_.
-        std::size_t ring = 2;
-        while (ring <= p.nice_length)
-            ring *= 2;
+        const std::size_t ring = ring_positions(p);
         ring_mask_ = ring - 1;
         costs_.resize(ring * stride_);
         // Only the arrivals of reached slots are ever read, so last chunk's stay.
@@ -739,11 +746,6 @@ private:
         return tokens;
     }
 
-    static bool sets_distance(const Token &t)
-    {
-        return t.kind == TokenKind::ShortMatch || t.kind == TokenKind::LongMatch;
-    }
-
     // Bits of a new match at distance d and length len; where the format cannot code it,
     // more than two tokens of any kind cost together.
     static unsigned new_match_bits(std::uint32_t d, std::uint32_t len)
@@ -847,16 +849,12 @@ private:
 
 std::size_t parse_scratch_bytes(const ParseParams &params, std::size_t chunk)
 {
-    std::size_t ring = 2;
-    while (ring <= params.nice_length)
-        ring *= 2;
     const std::size_t slots = arrivals_kept(params);
-    // The ring, then per position its kept slots and where they start: at level 9 a
-    // position keeps 6 of its 16 slots on average over the corpus, 14 on the heaviest chunks
-    // of the DLLs; the plan counts half of them, as Links (12 bytes; a Step is 8). With the
-    // match lists that is 3.7 MB a worker at level 9, what a worker adds to the peak on
-    // msvcrt.dll (3.2 MB on comctl32).
-    return ring * slots * (sizeof(std::uint32_t) + sizeof(Arrival)) +
+    // The ring, then per position its kept slots and where they start: with 16 slots a
+    // position kept 6 on average over the corpus, 14 on the heaviest chunks of the DLLs;
+    // the plan counts half of them, as Links (12 bytes; a Step is 8). With the match lists
+    // that is 4.3 MB a worker at level 9 (20 slots).
+    return ring_positions(params) * slots * (sizeof(std::uint32_t) + sizeof(Arrival)) +
            chunk * ((slots + 1) / 2 * 12 + sizeof(std::uint32_t) +
                     (params.hand_back ? kHandBackBytesPerPosition : 0));
 }

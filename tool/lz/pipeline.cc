@@ -170,9 +170,30 @@ private:
     ParseScratch inline_scratch_;
 };
 
-
 // Positions on each side of a seam that are parsed again across it.
 constexpr std::size_t kSeamReach = 128;
+
+// Appends the match lists of positions [first, first + count) of one list to another.
+void append_lists(const std::vector<std::uint32_t> &offsets, const std::vector<Match> &matches,
+                  std::size_t first, std::size_t count, std::vector<std::uint32_t> &to_offsets,
+                  std::vector<Match> &to_matches)
+{
+    for (std::size_t k = first; k < first + count; ++k) {
+        to_matches.insert(to_matches.end(), matches.begin() + offsets[k], matches.begin() + offsets[k + 1]);
+        to_offsets.push_back(static_cast<std::uint32_t>(to_matches.size()));
+    }
+}
+
+// Where tokens[i], a run of literals starting at `pos`, runs past `at`, it becomes two runs
+// that meet there.
+void split_literals_at(std::vector<Token> &tokens, std::size_t i, std::size_t pos, std::size_t at)
+{
+    if (tokens[i].kind != TokenKind::Literal || pos >= at || pos + tokens[i].length <= at)
+        return;
+    const std::uint32_t head = static_cast<std::uint32_t>(at - pos);
+    tokens.insert(tokens.begin() + i, {TokenKind::Literal, head, 0});
+    tokens[i + 1].length -= head;
+}
 
 // The match lists of a chunk's first and last kSeamReach positions, kept for its seams.
 struct ChunkEdges {
@@ -204,17 +225,11 @@ public:
         e.begin = m.begin;
         e.end = m.end;
         e.occurrences = m.occurrences;
-        const std::size_t n = m.end - m.begin;
-        auto copy = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t> &offsets,
-                        std::vector<Match> &matches) {
-            offsets.push_back(0);
-            for (std::size_t i = from; i < to; ++i) {
-                matches.insert(matches.end(), m.matches.begin() + m.offsets[i], m.matches.begin() + m.offsets[i + 1]);
-                offsets.push_back(static_cast<std::uint32_t>(matches.size()));
-            }
-        };
-        copy(0, std::min(n, kSeamReach), e.head_offsets, e.head);
-        copy(n - std::min(n, kSeamReach), n, e.tail_offsets, e.tail);
+        const std::size_t n = std::min(m.end - m.begin, kSeamReach);
+        e.head_offsets.push_back(0);
+        append_lists(m.offsets, m.matches, 0, n, e.head_offsets, e.head);
+        e.tail_offsets.push_back(0);
+        append_lists(m.offsets, m.matches, m.end - m.begin - n, n, e.tail_offsets, e.tail);
         edges_.push_back(std::move(e));
     }
 
@@ -236,15 +251,10 @@ public:
     void finish() { release(previous_); }
 
 private:
-    static bool sets_rep(const Token &t)
-    {
-        return t.kind == TokenKind::ShortMatch || t.kind == TokenKind::LongMatch;
-    }
-
     void release(std::vector<Token> &tokens)
     {
         for (const Token &t : tokens)
-            if (sets_rep(t))
+            if (sets_distance(t))
                 last_ = t.distance;
         if (!tokens.empty())
             sink_(tokens);
@@ -281,13 +291,8 @@ private:
         std::size_t pos = held_begin_, i = 0;
         for (; i < prev.size() && pos < from; ++i) {
             rep_before = rep;
-            const Token t = prev[i];  // a copy: the split below moves the tokens
-            if (t.kind == TokenKind::Literal && pos + t.length > from) {
-                const std::uint32_t head = static_cast<std::uint32_t>(from - pos);
-                prev.insert(prev.begin() + i, {TokenKind::Literal, head, 0});
-                prev[i + 1].length -= head;
-            }
-            if (sets_rep(prev[i]))
+            split_literals_at(prev, i, pos, from);
+            if (sets_distance(prev[i]))
                 rep = prev[i].distance;
             pos += prev[i].length;
         }
@@ -302,15 +307,10 @@ private:
         std::uint32_t final_rep = 0;
         std::size_t end = seam, j = 0;
         for (; j < next.size(); ++j) {
-            const Token t = next[j];
-            if (t.kind == TokenKind::Literal && end < to_limit && end + t.length > to_limit) {
-                const std::uint32_t head = static_cast<std::uint32_t>(to_limit - end);
-                next.insert(next.begin() + j, {TokenKind::Literal, head, 0});
-                next[j + 1].length -= head;
-            }
+            split_literals_at(next, j, end, to_limit);
             if (end + next[j].length > to_limit)
                 break;
-            if (sets_rep(next[j]))
+            if (sets_distance(next[j]))
                 final_rep = next[j].distance;
             end += next[j].length;
         }
@@ -324,16 +324,9 @@ private:
         m.final_rep = final_rep;
         m.occurrences = after.occurrences;  // its window holds both sides
         m.offsets.push_back(0);
-        auto append = [&](const std::vector<std::uint32_t> &offsets, const std::vector<Match> &matches,
-                          std::size_t first, std::size_t count) {
-            for (std::size_t k = first; k < first + count; ++k) {
-                m.matches.insert(m.matches.end(), matches.begin() + offsets[k], matches.begin() + offsets[k + 1]);
-                m.offsets.push_back(static_cast<std::uint32_t>(m.matches.size()));
-            }
-        };
         const std::size_t tail_begin = before.end - (before.tail_offsets.size() - 1);
-        append(before.tail_offsets, before.tail, start - tail_begin, seam - start);
-        append(after.head_offsets, after.head, 0, end - seam);
+        append_lists(before.tail_offsets, before.tail, start - tail_begin, seam - start, m.offsets, m.matches);
+        append_lists(after.head_offsets, after.head, 0, end - seam, m.offsets, m.matches);
         std::vector<Token> stretch = parse_optimal(data_, m, params_, scratch_);
         if (stretch.empty())
             return seam;

@@ -14,7 +14,7 @@ bool is_copy(TokenKind k)
 
 void TokenReducer::push(Token t)
 {
-    if ((t.kind == TokenKind::ShortMatch || t.kind == TokenKind::LongMatch) && t.distance == last_)
+    if (sets_distance(t) && t.distance == last_)
         t = {TokenKind::RepeatMatch, t.length, 0};
     if (pending_.length != 0) {
         if (t.kind == TokenKind::RepeatMatch && is_copy(pending_.kind) &&
@@ -30,7 +30,7 @@ void TokenReducer::push(Token t)
         }
         sink_(pending_);
     }
-    if (t.kind == TokenKind::ShortMatch || t.kind == TokenKind::LongMatch)
+    if (sets_distance(t))
         last_ = t.distance;
     pending_ = t;
 }

@@ -25,6 +25,12 @@ struct Token {
     std::uint32_t distance;  // unused for Literal and RepeatMatch
 };
 
+// A short or long match: the tokens that set the last distance.
+inline bool sets_distance(const Token &t)
+{
+    return t.kind == TokenKind::ShortMatch || t.kind == TokenKind::LongMatch;
+}
+
 // Appends a token, merging runs of literals.
 inline void push_literal(std::vector<Token> &tokens, std::uint32_t count = 1)
 {
