@@ -35,6 +35,15 @@ constexpr std::size_t kSmallInputParseBudget = std::size_t{24} << 20;
 // keeps busy, so that `quorvel build` of such a payload, which holds the files and the
 // image beside the encoder, stays under 128 MiB (it reached 131 with fifteen).
 constexpr std::size_t kMaxParseBudget = std::size_t{48} << 20;
+// Small inputs are cut into chunks of about an eighth of their size, never under 4 KiB:
+// a 26 KB bitmap in two chunks of 16 KiB was parsed in the time of its larger one, 2.9
+// times xz -9e's wall time; in seven of 4 KiB they run side by side. The seams cost
+// next to nothing since the stretch around each is parsed again (the corpus files under
+// 128 KiB: 1 byte more on gpl-3.txt, none on the others); under 4 KiB they begin to cost
+// (header-metro.bmp 6 bytes at 2 KiB).
+constexpr std::size_t kSmallInputChunks = 8;
+constexpr std::size_t kMinSmallChunk = std::size_t{4} << 10;
+constexpr std::size_t kSmallChunkStep = std::size_t{1} << 10;
 // A chunk's match list: offsets plus about three matches per position.
 constexpr std::size_t kMatchBytesPerPosition = 4 + 3 * sizeof(Match);
 
@@ -94,6 +103,18 @@ public:
         return true;
     }
 
+    // Waits for the next chunk in order and moves out its tokens; false once every chunk
+    // submitted has been moved out. The seams are joined as chunks come in, beside the
+    // parses still running, instead of all at the end.
+    bool wait_ready(std::vector<Token> &tokens)
+    {
+        if (!workers_.empty()) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            finished_.wait(lock, [&] { return next_out_ >= results_.size() || done_[next_out_] || error_; });
+        }
+        return pop_ready(tokens);
+    }
+
     void finish()
     {
         stop();
@@ -150,6 +171,7 @@ private:
             done_bytes_ += job.matches.end - job.matches.begin;
             --pending_;
             room_.notify_one();
+            finished_.notify_one();
         }
     }
 
@@ -158,7 +180,7 @@ private:
     const std::size_t capacity_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
-    std::condition_variable ready_, room_;
+    std::condition_variable ready_, room_, finished_;
     std::deque<Job> queue_;
     std::vector<std::vector<Token>> results_;
     std::vector<bool> done_;
@@ -184,15 +206,36 @@ void append_lists(const std::vector<std::uint32_t> &offsets, const std::vector<M
     }
 }
 
-// Where tokens[i], a run of literals starting at `pos`, runs past `at`, it becomes two runs
-// that meet there.
-void split_literals_at(std::vector<Token> &tokens, std::size_t i, std::size_t pos, std::size_t at)
+// Where tokens[i], starting at `pos`, runs past `at`, it becomes two tokens that meet
+// there: a run of literals two runs; a long or repeat match the same copy up to `at` and
+// a repeat of the rest, where both parts are long enough to be written (the reducer joins
+// them again where the stretch is not taken). So a stretch reaches kSeamReach into both
+// chunks whatever their tokens: on images one match often runs over a seam's whole reach,
+// and the stretch was skipped there before (4 KiB chunks cost header-metro.bmp 13 bytes
+// then, none now; splitting only those matches cost it 9, as the stretches that started
+// at a boundary close to the seam had little room).
+void split_at(std::vector<Token> &tokens, std::size_t i, std::size_t pos, std::size_t at)
 {
-    if (tokens[i].kind != TokenKind::Literal || pos >= at || pos + tokens[i].length <= at)
+    const Token t = tokens[i];
+    if (pos >= at || pos + t.length <= at)
         return;
     const std::uint32_t head = static_cast<std::uint32_t>(at - pos);
-    tokens.insert(tokens.begin() + i, {TokenKind::Literal, head, 0});
-    tokens[i + 1].length -= head;
+    const std::uint32_t tail = t.length - head;
+    switch (t.kind) {
+    case TokenKind::Literal:
+        tokens.insert(tokens.begin() + i, {TokenKind::Literal, head, 0});
+        tokens[i + 1].length = tail;
+        return;
+    case TokenKind::LongMatch:
+    case TokenKind::RepeatMatch:
+        if (tail < 2 || head < (t.kind == TokenKind::LongMatch ? long_min_length(t.distance) : 2))
+            return;
+        tokens.insert(tokens.begin() + i, {t.kind, head, t.distance});
+        tokens[i + 1] = {TokenKind::RepeatMatch, tail, t.distance};
+        return;
+    default:
+        return;
+    }
 }
 
 // The match lists of a chunk's first and last kSeamReach positions, kept for its seams.
@@ -283,7 +326,7 @@ private:
         std::vector<Token> &prev = previous_;
         const std::size_t seam = after.begin;
         // The stretch starts at the first boundary of the previous chunk's tokens at or
-        // after seam - kSeamReach (a run of literals is split there), with the last
+        // after seam - kSeamReach (a run of literals or a match is split there), with the last
         // distance that every token before it leaves. Those tokens start where the
         // stretch of the seam before them ended.
         const std::size_t from = std::max(held_begin_, seam - std::min(seam - before.begin, kSeamReach));
@@ -291,7 +334,7 @@ private:
         std::size_t pos = held_begin_, i = 0;
         for (; i < prev.size() && pos < from; ++i) {
             rep_before = rep;
-            split_literals_at(prev, i, pos, from);
+            split_at(prev, i, pos, from);
             if (sets_distance(prev[i]))
                 rep = prev[i].distance;
             pos += prev[i].length;
@@ -300,14 +343,14 @@ private:
         if (start >= seam)
             return seam;
         // It ends at the last boundary of the next chunk's tokens at or before
-        // seam + kSeamReach, where the tokens after it expect the last distance of the
+        // seam + kSeamReach (split there too), where the tokens after it expect the last distance of the
         // latest match before it (any, if there was none: they use no repeat before
         // their own first match).
         const std::size_t to_limit = std::min(after.end, seam + kSeamReach);
         std::uint32_t final_rep = 0;
         std::size_t end = seam, j = 0;
         for (; j < next.size(); ++j) {
-            split_literals_at(next, j, end, to_limit);
+            split_at(next, j, end, to_limit);
             if (end + next[j].length > to_limit)
                 break;
             if (sets_distance(next[j]))
@@ -359,9 +402,16 @@ private:
 
 }  // namespace
 
+std::size_t chunk_positions(std::size_t size, const PipelineParams &params)
+{
+    const std::size_t share = (size + kSmallInputChunks - 1) / kSmallInputChunks;
+    const std::size_t rounded = (share + kSmallChunkStep - 1) / kSmallChunkStep * kSmallChunkStep;
+    return std::min(std::max<std::size_t>(params.chunk_size, 1), std::max(kMinSmallChunk, rounded));
+}
+
 unsigned parse_workers(std::size_t size, const PipelineParams &params)
 {
-    const std::size_t chunk = std::max<std::size_t>(params.chunk_size, 1);
+    const std::size_t chunk = chunk_positions(size, params);
     const std::size_t chunks = (size + chunk - 1) / chunk;
     const std::size_t budget = size < kLargeInput ? kSmallInputParseBudget
                                                   : std::min(size * kParseBytesPerInputByte - kProcessBytes, kMaxParseBudget);
@@ -393,7 +443,7 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
                     const std::function<void(std::vector<Token> &)> &sink,
                     const std::function<void(std::size_t)> &progress)
 {
-    const std::size_t chunk = std::max<std::size_t>(params.chunk_size, 1);
+    const std::size_t chunk = chunk_positions(size, params);
     // One thread, or one chunk (nothing to run beside its parse): all of it on this thread.
     const bool on_caller = params.threads <= 1 || size <= chunk + 1;
     ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params));
@@ -451,9 +501,9 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
                 progress(done);
         }
     }
-    pool.finish();
-    for (std::vector<Token> part; pool.pop_ready(part);)
+    for (std::vector<Token> part; pool.wait_ready(part);)
         joiner.add(part);
+    pool.finish();
     joiner.finish();
 }
 
