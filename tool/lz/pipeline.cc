@@ -276,13 +276,50 @@ public:
         edges_.push_back(std::move(e));
     }
 
-    // The next chunk's tokens, in order. The edges kept are those of the chunk before
-    // (held back until now) and of the later ones.
-    void add(std::vector<Token> &tokens)
+    // The next chunks' tokens, in order. The edges kept are those of the chunk before
+    // (held back until now) and of the later ones. Where several chunks came in at once,
+    // the stretches of their seams but the first are parsed ahead on threads of their own
+    // while the first is joined here (a small input's chunks tend to finish together, and
+    // its seams took a fifth of its time one after another); each join then takes the
+    // stretch parsed ahead if it starts from the same state, else parses its own.
+    void add(std::vector<std::vector<Token>> &parts)
+    {
+        // parts[t]'s edges; the held chunk's are the first kept.
+        const std::size_t first = holding_ ? 1 : 0;
+        std::vector<std::future<Ahead>> ahead(parts.size());
+        for (std::size_t t = 1; t < parts.size(); ++t)
+            ahead[t] = std::async(std::launch::async,
+                                  [this, prev = parts[t - 1], next = parts[t], &before = edges_[first + t - 1],
+                                   &after = edges_[first + t]]() mutable { return parse_ahead(prev, next, before, after); });
+        for (std::size_t t = 0; t < parts.size(); ++t) {
+            Ahead a = t > 0 ? ahead[t].get() : Ahead{};
+            add(parts[t], a);
+        }
+    }
+
+    void finish() { release(previous_); }
+
+private:
+    // Where a stretch starts and ends, and what it starts and ends with.
+    struct Stretch {
+        std::size_t i = 0, j = 0;   // the first tokens of the previous and next chunk after it
+        std::size_t start = 0, end = 0;
+        std::uint32_t rep = 0, rep_before = 0, final_rep = 0;
+        bool known_rep = false;     // a token in the previous chunk set `rep`
+    };
+
+    // A stretch parsed ahead, from the chunks' tokens as they came.
+    struct Ahead {
+        Stretch at;
+        bool parsed = false;
+        std::vector<Token> tokens;
+    };
+
+    void add(std::vector<Token> &tokens, Ahead &ahead)
     {
         std::size_t begin = edges_[0].begin;
         if (holding_) {
-            begin = join(edges_[0], edges_[1], tokens);
+            begin = join(edges_[0], edges_[1], tokens, ahead);
             release(previous_);
             edges_.pop_front();
         }
@@ -291,9 +328,18 @@ public:
         previous_.swap(tokens);
     }
 
-    void finish() { release(previous_); }
+    Ahead parse_ahead(std::vector<Token> &prev, std::vector<Token> &next, const ChunkEdges &before,
+                      const ChunkEdges &after) const
+    {
+        Ahead a;
+        if (!locate(prev, before.begin, 0, next, before, after, a.at) || !a.at.known_rep)
+            return a;
+        ParseScratch scratch;
+        a.tokens = parse_optimal(data_, stretch_matches(a.at, before, after), params_, scratch);
+        a.parsed = true;
+        return a;
+    }
 
-private:
     void release(std::vector<Token> &tokens)
     {
         for (const Token &t : tokens)
@@ -320,62 +366,87 @@ private:
         return bits;
     }
 
-    // Returns where the tokens left in `next` start.
-    std::size_t join(const ChunkEdges &before, const ChunkEdges &after, std::vector<Token> &next)
+    // The stretch around the seam between `prev` (from `pos`, where the last distance is
+    // `rep`) and `next`; false where there is none.
+    static bool locate(std::vector<Token> &prev, std::size_t pos, std::uint32_t rep, std::vector<Token> &next,
+                       const ChunkEdges &before, const ChunkEdges &after, Stretch &s)
     {
-        std::vector<Token> &prev = previous_;
         const std::size_t seam = after.begin;
         // The stretch starts at the first boundary of the previous chunk's tokens at or
-        // after seam - kSeamReach (a run of literals or a match is split there), with the last
-        // distance that every token before it leaves. Those tokens start where the
+        // after seam - kSeamReach (a run of literals or a match is split there), with the
+        // last distance that every token before it leaves. Those tokens start where the
         // stretch of the seam before them ended.
-        const std::size_t from = std::max(held_begin_, seam - std::min(seam - before.begin, kSeamReach));
-        std::uint32_t rep = last_, rep_before = last_;
-        std::size_t pos = held_begin_, i = 0;
+        const std::size_t from = std::max(pos, seam - std::min(seam - before.begin, kSeamReach));
+        s.rep = s.rep_before = rep;
+        std::size_t i = 0;
         for (; i < prev.size() && pos < from; ++i) {
-            rep_before = rep;
+            s.rep_before = s.rep;
             split_at(prev, i, pos, from);
-            if (sets_distance(prev[i]))
-                rep = prev[i].distance;
+            if (sets_distance(prev[i])) {
+                s.rep = prev[i].distance;
+                s.known_rep = true;
+            }
             pos += prev[i].length;
         }
-        const std::size_t start = pos;
-        if (start >= seam)
-            return seam;
+        s.i = i;
+        s.start = pos;
+        if (s.start >= seam)
+            return false;
         // It ends at the last boundary of the next chunk's tokens at or before
-        // seam + kSeamReach (split there too), where the tokens after it expect the last distance of the
-        // latest match before it (any, if there was none: they use no repeat before
-        // their own first match).
+        // seam + kSeamReach (split there too), where the tokens after it expect the last
+        // distance of the latest match before it (any, if there was none: they use no
+        // repeat before their own first match).
         const std::size_t to_limit = std::min(after.end, seam + kSeamReach);
-        std::uint32_t final_rep = 0;
         std::size_t end = seam, j = 0;
         for (; j < next.size(); ++j) {
             split_at(next, j, end, to_limit);
             if (end + next[j].length > to_limit)
                 break;
             if (sets_distance(next[j]))
-                final_rep = next[j].distance;
+                s.final_rep = next[j].distance;
             end += next[j].length;
         }
-        if (end <= seam)
-            return seam;
+        s.j = j;
+        s.end = end;
+        return end > seam;
+    }
 
+    static ChunkMatches stretch_matches(const Stretch &s, const ChunkEdges &before, const ChunkEdges &after)
+    {
+        const std::size_t seam = after.begin;
         ChunkMatches m;
-        m.begin = start;
-        m.end = end;
-        m.initial_rep = rep;
-        m.final_rep = final_rep;
+        m.begin = s.start;
+        m.end = s.end;
+        m.initial_rep = s.rep;
+        m.final_rep = s.final_rep;
         m.occurrences = after.occurrences;  // its window holds both sides
         m.offsets.push_back(0);
         const std::size_t tail_begin = before.end - (before.tail_offsets.size() - 1);
-        append_lists(before.tail_offsets, before.tail, start - tail_begin, seam - start, m.offsets, m.matches);
-        append_lists(after.head_offsets, after.head, 0, end - seam, m.offsets, m.matches);
-        std::vector<Token> stretch = parse_optimal(data_, m, params_, scratch_);
+        append_lists(before.tail_offsets, before.tail, s.start - tail_begin, seam - s.start, m.offsets, m.matches);
+        append_lists(after.head_offsets, after.head, 0, s.end - seam, m.offsets, m.matches);
+        return m;
+    }
+
+    // Returns where the tokens left in `next` start.
+    std::size_t join(const ChunkEdges &before, const ChunkEdges &after, std::vector<Token> &next, Ahead &ahead)
+    {
+        std::vector<Token> &prev = previous_;
+        const std::size_t seam = after.begin;
+        Stretch s;
+        if (!locate(prev, held_begin_, last_, next, before, after, s))
+            return seam;
+        // The parse depends on the bounds and the distances at both ends only.
+        const Stretch &a = ahead.at;
+        std::vector<Token> stretch =
+            ahead.parsed && a.start == s.start && a.end == s.end && a.rep == s.rep && a.final_rep == s.final_rep
+                ? std::move(ahead.tokens)
+                : parse_optimal(data_, stretch_matches(s, before, after), params_, scratch_);
         if (stretch.empty())
             return seam;
         // Counted from the token before the stretch on, which a repeat at its start joins.
+        const std::size_t i = s.i, j = s.j;
         const Span lead{prev.data() + i - (i > 0), prev.data() + i};
-        const std::uint32_t lead_rep = i > 0 ? rep_before : rep;
+        const std::uint32_t lead_rep = i > 0 ? s.rep_before : s.rep;
         const std::uint64_t old_bits =
             bits_from(lead_rep, {lead, {prev.data() + i, prev.data() + prev.size()}, {next.data(), next.data() + next.size()}});
         const std::uint64_t new_bits =
@@ -386,7 +457,7 @@ private:
         prev.resize(i);
         prev.insert(prev.end(), stretch.begin(), stretch.end());
         next.erase(next.begin(), next.begin() + j);
-        return end;
+        return s.end;
     }
 
     const std::uint8_t *data_;
@@ -438,6 +509,24 @@ std::vector<Window> plan_windows(std::size_t size, const PipelineParams &params)
         w.block_end = std::min(size, w.begin + params.window_size);
     }
 }
+
+namespace {
+
+// Hands the joiner every chunk done by now, in order; with `all`, waits for the rest
+// and hands each as it comes with those done beside it.
+void join_ready(ParsePool &pool, SeamJoiner &joiner, bool all)
+{
+    for (;;) {
+        std::vector<std::vector<Token>> parts(1);
+        if (!(all ? pool.wait_ready(parts[0]) : pool.pop_ready(parts[0])))
+            return;
+        for (std::vector<Token> part; pool.pop_ready(part);)
+            parts.push_back(std::move(part));
+        joiner.add(parts);
+    }
+}
+
+}  // namespace
 
 void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelineParams &params,
                     const std::function<void(std::vector<Token> &)> &sink,
@@ -495,14 +584,12 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
             }
             joiner.keep_edges(m);
             std::size_t done = pool.submit(std::move(job));
-            for (std::vector<Token> part; pool.pop_ready(part);)
-                joiner.add(part);
+            join_ready(pool, joiner, false);
             if (progress)
                 progress(done);
         }
     }
-    for (std::vector<Token> part; pool.wait_ready(part);)
-        joiner.add(part);
+    join_ready(pool, joiner, true);
     pool.finish();
     joiner.finish();
 }
