@@ -70,6 +70,40 @@ MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size)
     if (divsufsort(window, sa.data(), static_cast<std::int32_t>(size)) != 0)
         throw std::runtime_error("lz: suffix sorting failed");
     build(sa);
+    leaf_ = leaf_parent_.data();
+}
+
+std::unique_ptr<MatchFinder> MatchFinder::fork_at(std::size_t pos) const
+{
+    return std::unique_ptr<MatchFinder>(new MatchFinder(*this, pos));
+}
+
+// A node's latest position before `pos` is the latest of its own leaves and its children's.
+// A child is longer than its parent, so the nodes taken longest first come before their
+// parents.
+MatchFinder::MatchFinder(const MatchFinder &base, std::size_t pos)
+    : window_(base.window_), size_(base.size_), pos_(pos), leaf_(base.leaf_), nodes_(base.nodes_)
+{
+    for (Node &v : nodes_)
+        v.last = kNone;
+    for (std::size_t q = 0; q < pos; ++q)
+        nodes_[leaf_[q]].last = static_cast<std::uint32_t>(q);  // q rises: the latest stays
+    std::vector<std::uint32_t> start(kMaxTreeLength + 2, 0);
+    for (const Node &v : nodes_)
+        ++start[v.length + 1];
+    for (std::size_t l = 1; l < start.size(); ++l)
+        start[l] += start[l - 1];
+    std::vector<std::uint32_t> by_length(nodes_.size());
+    for (std::uint32_t i = 0; i < nodes_.size(); ++i)
+        by_length[start[nodes_[i].length]++] = i;
+    for (std::size_t k = by_length.size(); k-- > 0;) {
+        const Node &v = nodes_[by_length[k]];
+        if (v.length == 0)
+            break;  // the root, shortest of all, and no parent to pass to
+        Node &up = nodes_[v.parent];
+        if (v.last != kNone && (up.last == kNone || v.last > up.last))
+            up.last = v.last;
+    }
 }
 
 // One pass over the suffix array with a stack of open nodes, the usual bottom-up walk of
@@ -122,6 +156,8 @@ void MatchFinder::build(std::vector<std::int32_t> &sa)
 // to the system while the rest of the window is parsed, beside the parse workers' scratch.
 void MatchFinder::release_walked(std::size_t pos)
 {
+    if (leaf_parent_.empty())
+        return;  // a fork's table is its base's
     static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(leaf_parent_.data() + released_) + page - 1) & ~(page - 1);
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(leaf_parent_.data() + pos) & ~(page - 1);
@@ -164,10 +200,10 @@ std::size_t MatchFinder::advance(Match *out, std::size_t max_matches)
     // The next positions' first nodes are known now; fetching them early hides most of
     // the cache miss that starts each walk.
     if (pos + kPrefetchAhead < size_)
-        __builtin_prefetch(&nodes_[leaf_parent_[pos + kPrefetchAhead]], 1);
+        __builtin_prefetch(&nodes_[leaf_[pos + kPrefetchAhead]], 1);
     if ((pos & (kReleaseStep - 1)) == 0 && pos > 0)
         release_walked(pos);
-    for (std::uint32_t node = leaf_parent_[pos]; node != kRoot; node = nodes_[node].parent) {
+    for (std::uint32_t node = leaf_[pos]; node != kRoot; node = nodes_[node].parent) {
         Node &v = nodes_[node];
         if (v.length < pending_length_)
             write_pending();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -99,6 +101,48 @@ TEST(LzMatchFinder, RecordsWithoutReportingWhenAskedForNone)
     ASSERT_EQ(finder.advance(m.data(), m.size()), 1u);
     EXPECT_EQ(m[0].length, 6u);
     EXPECT_EQ(m[0].distance, 3u);
+}
+
+// A finder forked at a position lists from there on what the finder itself lists when it
+// gets there, on inputs with long runs, periods and repeats past the tree's lengths; forks
+// made one after another from the same finder do not disturb each other.
+TEST(LzMatchFinder, ForkListsWhatTheFinderListsFromItsPosition)
+{
+    std::mt19937 rng(17);
+    std::vector<Bytes> inputs;
+    for (int round = 0; round < 40; ++round) {
+        Bytes d(2 + rng() % 1500);
+        const unsigned alphabet = 1 + rng() % 4;
+        for (auto &b : d)
+            b = static_cast<std::uint8_t>(rng() % alphabet);
+        inputs.push_back(d);
+    }
+    Bytes mixed(700, 5);
+    for (int i = 0; i < 900; ++i)
+        mixed.push_back(static_cast<std::uint8_t>(i % 3));
+    mixed.insert(mixed.end(), inputs[0].begin(), inputs[0].end());
+    mixed.insert(mixed.end(), inputs[0].begin(), inputs[0].end());
+    inputs.push_back(mixed);
+    for (const Bytes &d : inputs) {
+        std::vector<std::vector<Match>> serial;
+        MatchFinder finder(d.data(), d.size());
+        const std::size_t forks_at[] = {0, 1, d.size() / 3, d.size() / 2, d.size() - 1};
+        std::vector<std::unique_ptr<MatchFinder>> forks;
+        for (std::size_t at : forks_at)
+            forks.push_back(finder.fork_at(at));
+        std::vector<Match> found(64);
+        for (std::size_t pos = 0; pos < d.size(); ++pos)
+            serial.emplace_back(found.begin(), found.begin() + finder.advance(found.data(), found.size()));
+        for (std::size_t f = 0; f < forks.size(); ++f)
+            for (std::size_t pos = forks_at[f]; pos < d.size(); ++pos) {
+                const std::size_t n = forks[f]->advance(found.data(), found.size());
+                ASSERT_EQ(n, serial[pos].size()) << "fork at " << forks_at[f] << ", position " << pos;
+                for (std::size_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(found[i].length, serial[pos][i].length) << forks_at[f] << " " << pos << " " << i;
+                    ASSERT_EQ(found[i].distance, serial[pos][i].distance) << forks_at[f] << " " << pos << " " << i;
+                }
+            }
+    }
 }
 
 }  // namespace

@@ -44,13 +44,93 @@ constexpr std::size_t kMaxParseBudget = std::size_t{48} << 20;
 constexpr std::size_t kSmallInputChunks = 8;
 constexpr std::size_t kMinSmallChunk = std::size_t{4} << 10;
 constexpr std::size_t kSmallChunkStep = std::size_t{1} << 10;
+// Windows up to this size (small inputs) list each chunk's matches on a fork of the finder.
+constexpr std::size_t kForkedWindow = std::size_t{128} << 10;
 // A chunk's match list: offsets plus about three matches per position.
 constexpr std::size_t kMatchBytesPerPosition = 4 + 3 * sizeof(Match);
 
+// Positions on each side of a seam that are parsed again across it.
+constexpr std::size_t kSeamReach = 128;
+
+// Appends the match lists of positions [first, first + count) of one list to another.
+void append_lists(const std::vector<std::uint32_t> &offsets, const std::vector<Match> &matches,
+                  std::size_t first, std::size_t count, std::vector<std::uint32_t> &to_offsets,
+                  std::vector<Match> &to_matches)
+{
+    for (std::size_t k = first; k < first + count; ++k) {
+        to_matches.insert(to_matches.end(), matches.begin() + offsets[k], matches.begin() + offsets[k + 1]);
+        to_offsets.push_back(static_cast<std::uint32_t>(to_matches.size()));
+    }
+}
+
+// The match lists of a chunk's first and last kSeamReach positions, kept for its seams.
+struct ChunkEdges {
+    std::size_t begin = 0, end = 0;
+    std::vector<std::uint32_t> head_offsets, tail_offsets;
+    std::vector<Match> head, tail;
+    std::shared_ptr<const OccurrenceChain> occurrences;
+};
+
+// The edges of the chunk [m.begin, m.end).
+ChunkEdges edges_of(const ChunkMatches &m)
+{
+    ChunkEdges e;
+    e.begin = m.begin;
+    e.end = m.end;
+    e.occurrences = m.occurrences;
+    const std::size_t n = std::min(m.end - m.begin, kSeamReach);
+    e.head_offsets.push_back(0);
+    append_lists(m.offsets, m.matches, 0, n, e.head_offsets, e.head);
+    e.tail_offsets.push_back(0);
+    append_lists(m.offsets, m.matches, m.end - m.begin - n, n, e.tail_offsets, e.tail);
+    return e;
+}
+
+// Lists the matches of the positions [m.begin, m.end) as `finder` walks them.
+void list_matches(MatchFinder &finder, ChunkMatches &m, unsigned max_matches)
+{
+    std::vector<Match> found(max_matches);
+    m.offsets.reserve(m.end - m.begin + 1);
+    m.offsets.push_back(0);
+    // Room for the most matches there can be, never grown or copied: only the pages
+    // written take memory (3 matches a position on average, 64 at most).
+    m.matches.reserve((m.end - m.begin) * max_matches);
+    for (std::size_t pos = m.begin; pos < m.end; ++pos) {
+        const std::size_t n = finder.advance(found.data(), max_matches);
+        m.matches.insert(m.matches.end(), found.begin(), found.begin() + n);
+        m.offsets.push_back(static_cast<std::uint32_t>(m.matches.size()));
+    }
+}
+
+// A chunk to parse. Its matches are listed already, or, with `walk_from`, listed by the
+// worker on a fork of that finder (whose window starts at `window_begin`).
 struct Job {
     std::size_t index;
     ChunkMatches matches;
+    std::shared_ptr<const MatchFinder> walk_from;
+    std::size_t window_begin = 0;
+    unsigned max_matches = 0;
 };
+
+// A parsed chunk: its tokens and the edges of its match lists, for its seams.
+struct Part {
+    std::vector<Token> tokens;
+    ChunkEdges edges;
+};
+
+Part run_job(const std::uint8_t *data, Job &job, const ParseParams &params, ParseScratch &scratch)
+{
+    ChunkMatches &m = job.matches;
+    if (job.walk_from) {
+        std::unique_ptr<MatchFinder> walk = job.walk_from->fork_at(m.begin - job.window_begin);
+        list_matches(*walk, m, job.max_matches);
+    }
+    Part part;
+    part.edges = edges_of(m);
+    part.tokens = parse_optimal(data, m, params, scratch);
+    return part;
+}
+
 
 // Parse workers fed by the match finder. At most `capacity` chunks wait or run at a time,
 // which bounds the memory their match lists and arrival tables take. With no workers the
@@ -73,7 +153,7 @@ public:
     {
         if (workers_.empty()) {
             make_room(job.index);
-            results_[job.index] = parse_optimal(data_, job.matches, params_, inline_scratch_);
+            results_[job.index] = run_job(data_, job, params_, inline_scratch_);
             done_[job.index] = true;
             done_bytes_ += job.matches.end - job.matches.begin;
             return done_bytes_;
@@ -89,30 +169,30 @@ public:
         return done_bytes_;
     }
 
-    // Moves out the next chunk's tokens if that chunk is done.
-    bool pop_ready(std::vector<Token> &tokens)
+    // Moves out the next chunk if it is done.
+    bool pop_ready(Part &part)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (error_)
             std::rethrow_exception(error_);
         if (next_out_ >= results_.size() || !done_[next_out_])
             return false;
-        tokens = std::move(results_[next_out_]);
-        std::vector<Token>().swap(results_[next_out_]);
+        part = std::move(results_[next_out_]);
+        results_[next_out_] = Part{};
         ++next_out_;
         return true;
     }
 
-    // Waits for the next chunk in order and moves out its tokens; false once every chunk
+    // Waits for the next chunk in order and moves it out; false once every chunk
     // submitted has been moved out. The seams are joined as chunks come in, beside the
     // parses still running, instead of all at the end.
-    bool wait_ready(std::vector<Token> &tokens)
+    bool wait_ready(Part &part)
     {
         if (!workers_.empty()) {
             std::unique_lock<std::mutex> lock(mutex_);
             finished_.wait(lock, [&] { return next_out_ >= results_.size() || done_[next_out_] || error_; });
         }
-        return pop_ready(tokens);
+        return pop_ready(part);
     }
 
     void finish()
@@ -156,17 +236,17 @@ private:
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
-            std::vector<Token> tokens;
+            Part part;
             std::exception_ptr error;
             try {
-                tokens = parse_optimal(data_, job.matches, params_, scratch);
+                part = run_job(data_, job, params_, scratch);
             } catch (...) {
                 error = std::current_exception();
             }
             std::lock_guard<std::mutex> lock(mutex_);
             if (error && !error_)
                 error_ = error;
-            results_[job.index] = std::move(tokens);
+            results_[job.index] = std::move(part);
             done_[job.index] = true;
             done_bytes_ += job.matches.end - job.matches.begin;
             --pending_;
@@ -182,7 +262,7 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_, room_, finished_;
     std::deque<Job> queue_;
-    std::vector<std::vector<Token>> results_;
+    std::vector<Part> results_;
     std::vector<bool> done_;
     std::size_t next_out_ = 0;
     std::size_t pending_ = 0;
@@ -192,19 +272,6 @@ private:
     ParseScratch inline_scratch_;
 };
 
-// Positions on each side of a seam that are parsed again across it.
-constexpr std::size_t kSeamReach = 128;
-
-// Appends the match lists of positions [first, first + count) of one list to another.
-void append_lists(const std::vector<std::uint32_t> &offsets, const std::vector<Match> &matches,
-                  std::size_t first, std::size_t count, std::vector<std::uint32_t> &to_offsets,
-                  std::vector<Match> &to_matches)
-{
-    for (std::size_t k = first; k < first + count; ++k) {
-        to_matches.insert(to_matches.end(), matches.begin() + offsets[k], matches.begin() + offsets[k + 1]);
-        to_offsets.push_back(static_cast<std::uint32_t>(to_matches.size()));
-    }
-}
 
 // Where tokens[i], starting at `pos`, runs past `at`, it becomes two tokens that meet
 // there: a run of literals two runs; a long or repeat match the same copy up to `at` and
@@ -238,14 +305,6 @@ void split_at(std::vector<Token> &tokens, std::size_t i, std::size_t pos, std::s
     }
 }
 
-// The match lists of a chunk's first and last kSeamReach positions, kept for its seams.
-struct ChunkEdges {
-    std::size_t begin = 0, end = 0;
-    std::vector<std::uint32_t> head_offsets, tail_offsets;
-    std::vector<Match> head, tail;
-    std::shared_ptr<const OccurrenceChain> occurrences;
-};
-
 // Chunks are parsed apart, each from no last distance and with its matches cut at its
 // end. Once a chunk and the one after it are both done, the stretch around their seam
 // (from the first token boundary kSeamReach before it to the last one kSeamReach after
@@ -261,39 +320,26 @@ public:
     {
     }
 
-    // Keeps the edges of the chunk [m.begin, m.end), the next to be submitted.
-    void keep_edges(const ChunkMatches &m)
-    {
-        ChunkEdges e;
-        e.begin = m.begin;
-        e.end = m.end;
-        e.occurrences = m.occurrences;
-        const std::size_t n = std::min(m.end - m.begin, kSeamReach);
-        e.head_offsets.push_back(0);
-        append_lists(m.offsets, m.matches, 0, n, e.head_offsets, e.head);
-        e.tail_offsets.push_back(0);
-        append_lists(m.offsets, m.matches, m.end - m.begin - n, n, e.tail_offsets, e.tail);
-        edges_.push_back(std::move(e));
-    }
-
     // The next chunks' tokens, in order. The edges kept are those of the chunk before
     // (held back until now) and of the later ones. Where several chunks came in at once,
     // the stretches of their seams but the first are parsed ahead on threads of their own
     // while the first is joined here (a small input's chunks tend to finish together, and
     // its seams took a fifth of its time one after another); each join then takes the
     // stretch parsed ahead if it starts from the same state, else parses its own.
-    void add(std::vector<std::vector<Token>> &parts)
+    void add(std::vector<Part> &parts)
     {
         // parts[t]'s edges; the held chunk's are the first kept.
         const std::size_t first = holding_ ? 1 : 0;
+        for (Part &part : parts)
+            edges_.push_back(std::move(part.edges));
         std::vector<std::future<Ahead>> ahead(parts.size());
         for (std::size_t t = 1; t < parts.size(); ++t)
             ahead[t] = std::async(std::launch::async,
-                                  [this, prev = parts[t - 1], next = parts[t], &before = edges_[first + t - 1],
+                                  [this, prev = parts[t - 1].tokens, next = parts[t].tokens, &before = edges_[first + t - 1],
                                    &after = edges_[first + t]]() mutable { return parse_ahead(prev, next, before, after); });
         for (std::size_t t = 0; t < parts.size(); ++t) {
             Ahead a = t > 0 ? ahead[t].get() : Ahead{};
-            add(parts[t], a);
+            add(parts[t].tokens, a);
         }
     }
 
@@ -517,10 +563,10 @@ namespace {
 void join_ready(ParsePool &pool, SeamJoiner &joiner, bool all)
 {
     for (;;) {
-        std::vector<std::vector<Token>> parts(1);
+        std::vector<Part> parts(1);
         if (!(all ? pool.wait_ready(parts[0]) : pool.pop_ready(parts[0])))
             return;
-        for (std::vector<Token> part; pool.pop_ready(part);)
+        for (Part part; pool.pop_ready(part);)
             parts.push_back(std::move(part));
         joiner.add(parts);
     }
@@ -536,13 +582,12 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
     // One thread, or one chunk (nothing to run beside its parse): all of it on this thread.
     const bool on_caller = params.threads <= 1 || size <= chunk + 1;
     ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params));
-    std::vector<Match> scratch(params.max_matches);
     SeamJoiner joiner(data, params.parse, sink);
     std::size_t index = 0;
     // The next window's suffix array is built while this one's positions are walked.
     const std::vector<Window> windows = plan_windows(size, params);
     struct Built {
-        std::unique_ptr<MatchFinder> finder;
+        std::shared_ptr<MatchFinder> finder;
         std::shared_ptr<const OccurrenceChain> occurrences;
     };
     const bool occurrences = params.parse.hand_back && params.parse.occurrence_depth > 0;
@@ -560,11 +605,17 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
         const std::size_t block = windows[i].block_begin, block_end = windows[i].block_end;
         if (i > 0)
             built = on_caller ? build(windows[i]) : next.get();
-        MatchFinder *finder = built.finder.get();
         if (i + 1 < windows.size() && !on_caller)
             next = std::async(std::launch::async, build, windows[i + 1]);
-        for (std::size_t pos = windows[i].begin; pos < block; ++pos)
-            finder->advance(nullptr, 0);
+        // A small window's chunks list their own matches, each on a fork of the finder,
+        // beside each other: on images the walk of one finder over every position took
+        // longer than the parse of a chunk (header-metro.bmp: 27 M instructions of 150 M,
+        // all before the last chunk could start).
+        const bool forks = !on_caller && block_end - windows[i].begin <= kForkedWindow;
+        std::shared_ptr<MatchFinder> finder = std::move(built.finder);
+        if (!forks)
+            for (std::size_t pos = windows[i].begin; pos < block; ++pos)
+                finder->advance(nullptr, 0);
         for (std::size_t begin = block; begin < block_end; begin += chunk) {
             Job job;
             job.index = index++;
@@ -572,17 +623,12 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
             m.begin = begin;
             m.end = std::min(block_end, begin + chunk);
             m.occurrences = built.occurrences;
-            m.offsets.reserve(m.end - m.begin + 1);
-            m.offsets.push_back(0);
-            // Room for the most matches there can be, never grown or copied: only the pages
-            // written take memory (3 matches a position on average, 64 at most).
-            m.matches.reserve((m.end - m.begin) * params.max_matches);
-            for (std::size_t pos = begin; pos < m.end; ++pos) {
-                std::size_t n = finder->advance(scratch.data(), params.max_matches);
-                m.matches.insert(m.matches.end(), scratch.begin(), scratch.begin() + n);
-                m.offsets.push_back(static_cast<std::uint32_t>(m.matches.size()));
-            }
-            joiner.keep_edges(m);
+            if (forks) {
+                job.walk_from = finder;
+                job.window_begin = windows[i].begin;
+                job.max_matches = params.max_matches;
+            } else
+                list_matches(*finder, m, params.max_matches);
             std::size_t done = pool.submit(std::move(job));
             join_ready(pool, joiner, false);
             if (progress)
