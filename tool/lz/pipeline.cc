@@ -195,6 +195,17 @@ public:
         return pop_ready(part);
     }
 
+    // No more jobs: each worker ends once the queue is empty, and frees its scratch
+    // (which takes a while) beside the joins still to come.
+    void close()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        ready_.notify_all();
+    }
+
     void finish()
     {
         stop();
@@ -635,9 +646,10 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
                 progress(done);
         }
     }
+    pool.close();
     join_ready(pool, joiner, true);
-    pool.finish();
     joiner.finish();
+    pool.finish();
 }
 
 }  // namespace quorvel::lz
