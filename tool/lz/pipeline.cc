@@ -46,6 +46,10 @@ constexpr std::size_t kMinSmallChunk = std::size_t{4} << 10;
 constexpr std::size_t kSmallChunkStep = std::size_t{1} << 10;
 // Windows up to this size (small inputs) list each chunk's matches on a fork of the finder.
 constexpr std::size_t kForkedWindow = std::size_t{128} << 10;
+// What a worker holds beyond its scratch and matches as planned (its thread's stack and
+// allocator, the slack of its tables): measured on msvcrt.dll, each worker added about
+// half a MiB more to the peak than the plan said, with 8 KiB chunks as with 16.
+constexpr std::size_t kWorkerOverhead = std::size_t{512} << 10;
 // A chunk's match list: offsets plus about three matches per position.
 constexpr std::size_t kMatchBytesPerPosition = 4 + 3 * sizeof(Match);
 
@@ -545,7 +549,8 @@ unsigned parse_workers(std::size_t size, const PipelineParams &params)
                                                   : std::min(size * kParseBytesPerInputByte - kProcessBytes, kMaxParseBudget);
     // A running chunk holds its scratch and its matches, the one waiting per worker only
     // its matches.
-    const std::size_t worker_bytes = parse_scratch_bytes(params.parse, chunk) + chunk * kMatchBytesPerPosition;
+    const std::size_t worker_bytes =
+        parse_scratch_bytes(params.parse, chunk) + chunk * kMatchBytesPerPosition + kWorkerOverhead;
     const std::size_t waiting_bytes = chunk * kMatchBytesPerPosition;
     const std::size_t fit = budget > waiting_bytes ? (budget - waiting_bytes) / worker_bytes : 0;
     return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>({fit, chunks, params.threads})));
