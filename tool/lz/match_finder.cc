@@ -76,6 +76,8 @@ void link_occurrences(const std::uint8_t *data, std::size_t begin, std::size_t e
 OccurrenceChain::OccurrenceChain(const std::uint8_t *data, std::size_t begin, std::size_t end)
     : begin(begin), prev(end - begin, kNone)
 {
+    if (end - begin < 3)  // no position has three bytes: no table to fault in
+        return;
     if (end - begin < 0xFFFF)
         link_occurrences<std::uint16_t>(data, begin, end, prev.data());
     else
