@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
 #include <random>
 #include <string>
 #include <vector>
@@ -142,6 +141,50 @@ TEST(LzMatchFinder, ForkListsWhatTheFinderListsFromItsPosition)
                     ASSERT_EQ(found[i].distance, serial[pos][i].distance) << forks_at[f] << " " << pos << " " << i;
                 }
             }
+
+// Walking back from a position meets, in falling order and inside the window, every
+// earlier position of the window that starts with the same three bytes (and perhaps
+// others that hash alike). Windows on both sides of 65,535 positions, at the start of the
+// data and past it, since the heads are kept in two widths.
+TEST(LzOccurrenceChain, WalkMeetsEveryEarlierOccurrenceInTheWindow)
+{
+    struct Case {
+        std::size_t begin, size;
+    } cases[] = {{0, 1}, {0, 3}, {0, 65534}, {0, 65535}, {7, 65534}, {7, 70000}, {65537, 1000}};
+    std::mt19937 rng(11);
+    for (const Case &c : cases) {
+        Bytes d(c.begin + c.size + 3);
+        for (auto &b : d)
+            b = static_cast<std::uint8_t>(rng() % 12);
+        const std::size_t end = c.begin + c.size;
+        OccurrenceChain chain(d.data(), c.begin, end);
+        ASSERT_EQ(chain.begin, c.begin);
+        ASSERT_EQ(chain.prev.size(), c.size);
+        auto key = [&](std::size_t p) { return (d[p] * 12 + d[p + 1]) * 12 + d[p + 2]; };
+        std::vector<std::vector<std::uint32_t>> seen(12 * 12 * 12);  // earlier positions by their bytes
+        std::size_t failures = 0;
+        for (std::size_t p = c.begin; p < end && failures < 5; ++p) {
+            if (p + 2 >= end) {
+                failures += chain.prev[p - c.begin] != OccurrenceChain::kNone;
+                continue;
+            }
+            std::vector<std::uint32_t> met;
+            std::uint32_t last = static_cast<std::uint32_t>(p);
+            for (std::uint32_t x = chain.prev[p - c.begin]; x != OccurrenceChain::kNone; x = chain.prev[x - c.begin]) {
+                if (x >= last || x < c.begin) {
+                    ++failures;
+                    break;
+                }
+                if (key(x) == key(p))
+                    met.insert(met.begin(), x);
+                last = x;
+            }
+            std::vector<std::uint32_t> &expected = seen[key(p)];
+            if (met != expected)
+                ++failures;
+            expected.push_back(static_cast<std::uint32_t>(p));
+        }
+        EXPECT_EQ(failures, 0u) << "window of " << c.size << " from " << c.begin;
     }
 }
 
