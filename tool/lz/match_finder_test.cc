@@ -141,6 +141,8 @@ TEST(LzMatchFinder, ForkListsWhatTheFinderListsFromItsPosition)
                     ASSERT_EQ(found[i].distance, serial[pos][i].distance) << forks_at[f] << " " << pos << " " << i;
                 }
             }
+    }
+}
 
 // Walking back from a position meets, in falling order and inside the window, every
 // earlier position of the window that starts with the same three bytes (and perhaps
