@@ -187,14 +187,17 @@ public:
         return true;
     }
 
-    // Waits for the next chunk in order and moves it out; false once every chunk
-    // submitted has been moved out. The seams are joined as chunks come in, beside the
-    // parses still running, instead of all at the end.
+    // Waits for the next chunk in order and moves it out; false once the pool is closed
+    // and every chunk submitted has been moved out.
     bool wait_ready(Part &part)
     {
         if (!workers_.empty()) {
             std::unique_lock<std::mutex> lock(mutex_);
-            finished_.wait(lock, [&] { return next_out_ >= results_.size() || done_[next_out_] || error_; });
+            finished_.wait(lock, [&] {
+                return (next_out_ < results_.size() && done_[next_out_]) || closing_ || error_;
+            });
+            if (!error_ && next_out_ < results_.size() && !done_[next_out_])
+                finished_.wait(lock, [&] { return done_[next_out_] || error_; });
         }
         return pop_ready(part);
     }
@@ -208,6 +211,19 @@ public:
             closing_ = true;
         }
         ready_.notify_all();
+        finished_.notify_all();
+    }
+
+    // Stops the pool with `error`, which every later call rethrows.
+    void fail(std::exception_ptr error)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!error_)
+                error_ = error;
+        }
+        room_.notify_all();
+        finished_.notify_all();
     }
 
     void finish()
@@ -266,7 +282,7 @@ private:
             done_bytes_ += job.matches.end - job.matches.begin;
             --pending_;
             room_.notify_one();
-            finished_.notify_one();
+            finished_.notify_all();
         }
     }
 
@@ -588,17 +604,12 @@ void join_ready(ParsePool &pool, SeamJoiner &joiner, bool all)
     }
 }
 
-}  // namespace
-
-void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelineParams &params,
-                    const std::function<void(std::vector<Token> &)> &sink,
-                    const std::function<void(std::size_t)> &progress)
+// Finds every chunk's matches (or leaves that to the workers, on forks of the finder) and
+// submits the chunks in order. On the caller's thread alone (no workers), it also joins
+// each chunk as it is parsed.
+void submit_chunks(const std::uint8_t *data, std::size_t size, const PipelineParams &params, std::size_t chunk,
+                   bool on_caller, ParsePool &pool, SeamJoiner &joiner, const std::function<void(std::size_t)> &progress)
 {
-    const std::size_t chunk = chunk_positions(size, params);
-    // One thread, or one chunk (nothing to run beside its parse): all of it on this thread.
-    const bool on_caller = params.threads <= 1 || size <= chunk + 1;
-    ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params));
-    SeamJoiner joiner(data, params.parse, sink);
     std::size_t index = 0;
     // The next window's suffix array is built while this one's positions are walked.
     const std::vector<Window> windows = plan_windows(size, params);
@@ -646,13 +657,54 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
             } else
                 list_matches(*finder, m, params.max_matches);
             std::size_t done = pool.submit(std::move(job));
-            join_ready(pool, joiner, false);
+            if (on_caller)
+                join_ready(pool, joiner, false);
             if (progress)
                 progress(done);
         }
     }
-    pool.close();
-    join_ready(pool, joiner, true);
+}
+
+}  // namespace
+
+void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelineParams &params,
+                    const std::function<void(std::vector<Token> &)> &sink,
+                    const std::function<void(std::size_t)> &progress)
+{
+    const std::size_t chunk = chunk_positions(size, params);
+    // One thread, or one chunk (nothing to run beside its parse): all of it on this thread.
+    const bool on_caller = params.threads <= 1 || size <= chunk + 1;
+    ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params));
+    SeamJoiner joiner(data, params.parse, sink);
+    if (on_caller) {
+        submit_chunks(data, size, params, chunk, true, pool, joiner, progress);
+        join_ready(pool, joiner, true);
+    } else {
+        // The seams are joined and the tokens written on a thread of their own, in chunk
+        // order as the parses finish, so that this one only finds matches: on the DLLs
+        // the joins took half of its time, and it was what the workers waited for
+        // (msvcrt.dll: 0.55 s of 1.5).
+        std::exception_ptr join_error;
+        std::thread joining([&] {
+            try {
+                join_ready(pool, joiner, true);
+            } catch (...) {
+                join_error = std::current_exception();
+                pool.fail(join_error);
+            }
+        });
+        try {
+            submit_chunks(data, size, params, chunk, false, pool, joiner, progress);
+        } catch (...) {
+            pool.fail(std::current_exception());
+            joining.join();
+            throw;
+        }
+        pool.close();
+        joining.join();
+        if (join_error)
+            std::rethrow_exception(join_error);
+    }
     joiner.finish();
     pool.finish();
 }
