@@ -363,11 +363,17 @@ public:
         const std::size_t first = holding_ ? 1 : 0;
         for (Part &part : parts)
             edges_.push_back(std::move(part.edges));
+        // Their scratch is kept from one batch to the next: a fresh one faults in its
+        // pages (a few hundred, about 4 us each here) on the seams' critical path.
+        while (spare_.size() + 1 < parts.size())
+            spare_.push_back(std::make_unique<ParseScratch>());
         std::vector<std::future<Ahead>> ahead(parts.size());
         for (std::size_t t = 1; t < parts.size(); ++t)
             ahead[t] = std::async(std::launch::async,
                                   [this, prev = parts[t - 1].tokens, next = parts[t].tokens, &before = edges_[first + t - 1],
-                                   &after = edges_[first + t]]() mutable { return parse_ahead(prev, next, before, after); });
+                                   &after = edges_[first + t], scratch = spare_[t - 1].get()]() mutable {
+                                      return parse_ahead(prev, next, before, after, *scratch);
+                                  });
         for (std::size_t t = 0; t < parts.size(); ++t) {
             Ahead a = t > 0 ? ahead[t].get() : Ahead{};
             add(parts[t].tokens, a);
@@ -406,12 +412,11 @@ private:
     }
 
     Ahead parse_ahead(std::vector<Token> &prev, std::vector<Token> &next, const ChunkEdges &before,
-                      const ChunkEdges &after) const
+                      const ChunkEdges &after, ParseScratch &scratch) const
     {
         Ahead a;
         if (!locate(prev, before.begin, 0, next, before, after, a.at) || !a.at.known_rep)
             return a;
-        ParseScratch scratch;
         a.tokens = parse_optimal(data_, stretch_matches(a.at, before, after), params_, scratch);
         a.parsed = true;
         return a;
@@ -541,6 +546,7 @@ private:
     ParseParams params_;
     const std::function<void(std::vector<Token> &)> &sink_;
     ParseScratch scratch_;
+    std::vector<std::unique_ptr<ParseScratch>> spare_;  // for the stretches parsed ahead
     std::deque<ChunkEdges> edges_;
     bool holding_ = false;
     std::size_t held_begin_ = 0;  // where previous_ starts
