@@ -382,6 +382,15 @@ private:
     {
         if (data_[pos] == 0)
             return true;
+#if defined(__SSE2__)
+        // The fifteen bytes before at once, a load that ends at pos itself (the byte that
+        // always matches, masked out).
+        if (pos >= kSingleByteMaxDistance) {
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data_ + pos - kSingleByteMaxDistance));
+            const __m128i equal = _mm_cmpeq_epi8(before, _mm_set1_epi8(static_cast<char>(data_[pos])));
+            return (_mm_movemask_epi8(equal) & 0x7FFF) != 0;
+        }
+#endif
         std::size_t reach = std::min<std::size_t>(pos, kSingleByteMaxDistance);
         for (std::size_t d = 1; d <= reach; ++d)
             if (data_[pos - d] == data_[pos])
@@ -507,9 +516,12 @@ private:
         const bool single = single_byte_fits(pos);
         const unsigned one_cost = single ? kSingleByteBits : kLiteralBits;
         const TokenKind one_kind = single ? TokenKind::SingleByte : TokenKind::Literal;
-        for (unsigned k = 0; k < used; ++k)
-            offer(pos + 1, c[k] + one_cost,
-                  {s[k].rep, s[k].rep_pos, s[k].copy_pos, 1, static_cast<std::uint8_t>(k), one_kind});
+        // The costs rise from slot to slot: once the next position's slots are all
+        // cheaper than one of these offers, they are for the rest too.
+        const std::uint32_t *next = cost_at(pos + 1);
+        for (unsigned k = 0; k < used && c[k] + one_cost < next[n_ - 1]; ++k)
+            take(pos + 1, c[k] + one_cost,
+                 {s[k].rep, s[k].rep_pos, s[k].copy_pos, 1, static_cast<std::uint8_t>(k), one_kind});
 
         for (unsigned k = 0; k < used; ++k) {
             if (rep_covered_before(pos, s[k]))
