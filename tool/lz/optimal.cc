@@ -174,12 +174,18 @@ private:
         count = (history_begin_[i + 1] - history_begin_[i]) / (sizeof(Record) / sizeof(std::uint32_t));
         return reinterpret_cast<const Record *>(history_.data() + history_begin_[i]);
     }
-    template <typename Record> void keep(const Record &r)
+    // Room for `count` more records at the history's end (the caller gives back what it
+    // did not write): one resize per visit, not a capacity test per word.
+    template <typename Record> std::uint32_t *grow(unsigned count)
     {
-        std::uint32_t words[sizeof(Record) / sizeof(std::uint32_t)];
-        std::memcpy(words, &r, sizeof r);
-        for (std::uint32_t w : words)
-            history_.push_back(w);
+        const std::size_t at = history_.size();
+        history_.resize(at + count * (sizeof(Record) / sizeof(std::uint32_t)));
+        return history_.data() + at;
+    }
+    template <typename Record> static std::uint32_t *keep(std::uint32_t *out, const Record &r)
+    {
+        std::memcpy(out, &r, sizeof r);
+        return out + sizeof r / sizeof(std::uint32_t);
     }
 
     // Makes the ring hold the positions up to `until`: each comes in unreached, then
@@ -207,12 +213,15 @@ private:
         for (; history_filled_ <= pos - m_.begin; ++history_filled_)
             history_begin_[history_filled_] = static_cast<std::uint32_t>(history_.size());
         if (hand_back) {
+            std::uint32_t *out = grow<Link>(used);
             for (unsigned k = 0; k < used; ++k)
                 if (follows_literal(s[k]) && s[k].rep != 0)
-                    keep(Link{s[k].rep, s[k].rep_pos, s[k].copy_pos});
+                    out = keep(out, Link{s[k].rep, s[k].rep_pos, s[k].copy_pos});
+            history_.resize(static_cast<std::size_t>(out - history_.data()));
         } else {
+            std::uint32_t *out = grow<Step>(used);
             for (unsigned k = 0; k < used; ++k)
-                keep(Step{s[k].rep, s[k].length, s[k].from, s[k].kind});
+                out = keep(out, Step{s[k].rep, s[k].length, s[k].from, s[k].kind});
         }
     }
 
@@ -689,8 +698,9 @@ private:
     // position holds already), the rest is not.
     __attribute__((always_inline)) void hand_back_distance(std::uint32_t rep_pos, std::uint32_t d, unsigned depth)
     {
-        if (depth >= kMaxHandBackDepth || rep_pos == kNoPosition || rep_pos < m_.begin ||
-            rep_pos < d)
+        // One unsigned test for a position before the chunk and for none: kNoPosition lies
+        // past every chunk's end, inputs being shorter than 2^31 bytes.
+        if (depth >= kMaxHandBackDepth || rep_pos - m_.begin >= m_.end - m_.begin || rep_pos < d)
             return;
         std::uint32_t &handed = handed_[rep_pos - m_.begin];
         if (handed == d)
