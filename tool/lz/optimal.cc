@@ -66,14 +66,6 @@ unsigned arrivals_kept(const ParseParams &p)
     return std::clamp(p.arrivals, 1u, kMaxArrivals);
 }
 
-// Slots of a position in the tables: the arrivals kept, rounded up to a group of four that
-// the insertion tests at once. The slots past the kept ones stay unreached.
-constexpr unsigned kGroup = 4;
-unsigned slot_stride(const ParseParams &p)
-{
-    return (arrivals_kept(p) + kGroup - 1) / kGroup * kGroup;
-}
-
 // Positions the ring of full arrivals holds: a power of two above the farthest that an
 // offer reaches but for a few single ones (a repeat or a match longer than the nice
 // length), which wait apart.
@@ -97,7 +89,7 @@ class ChunkParser {
 public:
     ChunkParser(const std::uint8_t *data, const ChunkMatches &m, const ParseParams &p,
                 ParseScratch &scratch)
-        : data_(data), m_(m), stride_(slot_stride(p)), kept_(arrivals_kept(p)), n_(kept_), p_(p), costs_(scratch.costs),
+        : data_(data), m_(m), stride_(arrivals_kept(p)), n_(stride_), p_(p), costs_(scratch.costs),
           history_begin_(scratch.history_begin), history_(scratch.history),
           extra_(scratch.handed_back), handed_(scratch.last_handed),
           bucket_begin_(scratch.bucket_begin), bucket_fill_(scratch.bucket_fill)
@@ -133,9 +125,9 @@ public:
             recent_.fill(~std::uint64_t{0});
             // The slots past n_ stay unreached in this pass, and are never read.
             if (p_.hand_back_arrivals != 0)
-                n_ = std::min(kept_, p_.hand_back_arrivals);
+                n_ = std::min(stride_, p_.hand_back_arrivals);
             forward(true);
-            n_ = kept_;
+            n_ = stride_;
             merge_handed_back();
         }
         forward(false);
@@ -195,8 +187,7 @@ private:
     {
         for (; ring_end_ <= until; ++ring_end_) {
             static_assert(kUnreached == 0xFFFFFFFFu, "a cost of all one bits");
-            // With the rest of the last group of slots: the insertion reads it.
-            std::memset(cost_at(ring_end_), 0xFF, (n_ + kGroup - 1) / kGroup * kGroup * sizeof(std::uint32_t));
+            std::memset(cost_at(ring_end_), 0xFF, n_ * sizeof(std::uint32_t));
             while (!far_.empty() && far_.front().target == ring_end_) {
                 std::pop_heap(far_.begin(), far_.end(), FarOffer::later);
                 const FarOffer &f = far_.back();
@@ -288,58 +279,11 @@ private:
     __attribute__((noinline)) void insert(std::uint32_t *c, Arrival *s, std::uint32_t cost, const Arrival &a)
     {
         const unsigned n = n_;
+        unsigned k = 0;
         // Among arrivals of the same cost the farther last distance goes first: a new
         // match at it would cost more, so a repeat from it saves more, and the last slots
         // are the first to be pushed out (the corpus 33 bytes smaller than in the order
-        // of offers, 77 larger than the nearest first). The arrival goes to slot k; the
-        // slots from k are moved up to j: the slot of its own last distance, the first
-        // unreached one, or the last.
-        unsigned k, j;
-#if defined(__SSE2__)
-        // A group of slots at a time, without a branch per slot: one at a time, the loops'
-        // exits were a third of the parse's mispredicted branches. Unsigned compares flip
-        // the sign bit. The slots past n in the last group are unreached.
-        const __m128i sign = _mm_set1_epi32(INT32_MIN);
-        const __m128i cost_v = _mm_set1_epi32(static_cast<int>(cost));
-        const __m128i signed_cost = _mm_xor_si128(cost_v, sign);
-        const __m128i rep_v = _mm_set1_epi32(static_cast<int>(a.rep));
-        const __m128i signed_rep = _mm_xor_si128(rep_v, sign);
-        const __m128i unreached = _mm_set1_epi32(-1);
-        auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(m))); };
-        k = n;
-        unsigned g = 0;
-        for (;; g += kGroup) {
-            const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + g));
-            // The last distance is an arrival's first word.
-            const __m128 s01 = _mm_shuffle_ps(_mm_loadu_ps(reinterpret_cast<const float *>(s + g)),
-                                              _mm_loadu_ps(reinterpret_cast<const float *>(s + g + 1)), 0);
-            const __m128 s23 = _mm_shuffle_ps(_mm_loadu_ps(reinterpret_cast<const float *>(s + g + 2)),
-                                              _mm_loadu_ps(reinterpret_cast<const float *>(s + g + 3)), 0);
-            const __m128i rv = _mm_castps_si128(_mm_shuffle_ps(s01, s23, _MM_SHUFFLE(2, 0, 2, 0)));
-            const __m128i more = _mm_cmpgt_epi32(_mm_xor_si128(cv, sign), signed_cost);
-            const __m128i tie = _mm_cmpeq_epi32(cv, cost_v);
-            const __m128i farther = _mm_cmpgt_epi32(_mm_xor_si128(rv, sign), signed_rep);
-            const __m128i same = _mm_cmpeq_epi32(rv, rep_v);
-            // The same last distance at no more cost keeps its slot (an unreached slot
-            // costs more).
-            if (bits(_mm_andnot_si128(more, same)) != 0)
-                return;
-            // The slots before k cost less, or as much with a farther last distance.
-            const unsigned behind = bits(_mm_or_si128(more, _mm_andnot_si128(farther, tie)));
-            if (k == n && behind != 0)
-                k = g + static_cast<unsigned>(__builtin_ctz(behind));
-            const unsigned stop = bits(_mm_or_si128(same, _mm_cmpeq_epi32(cv, unreached)));
-            if (stop != 0) {
-                j = std::min(n - 1, g + static_cast<unsigned>(__builtin_ctz(stop)));
-                break;
-            }
-            if (g + kGroup >= n) {
-                j = n - 1;
-                break;
-            }
-        }
-#else
-        k = 0;
+        // of offers, 77 larger than the nearest first).
         for (; c[k] < cost; ++k)
             if (s[k].rep == a.rep)
                 return;
@@ -351,10 +295,9 @@ private:
             if (s[k].rep < a.rep)
                 break;
         }
-        j = k;
+        unsigned j = k;
         while (j < n - 1 && c[j] != kUnreached && s[j].rep != a.rep)
             ++j;
-#endif
         // A few slots at most: a loop, not a call to memmove.
         for (unsigned i = j; i > k; --i) {
             c[i] = c[i - 1];
@@ -882,7 +825,6 @@ private:
     const std::uint8_t *data_;
     const ChunkMatches &m_;
     const unsigned stride_;  // slots per position in the tables
-    const unsigned kept_;    // slots the second pass keeps
     unsigned n_;             // slots the current pass keeps
     const ParseParams p_;
     // The ring: ring_mask_ + 1 positions of stride_ slots each, filled up to ring_end_.
@@ -932,7 +874,7 @@ private:
 
 std::size_t parse_scratch_bytes(const ParseParams &params, std::size_t chunk)
 {
-    const std::size_t slots = slot_stride(params);
+    const std::size_t slots = arrivals_kept(params);
     // The ring, then per position its kept slots and where they start: with 16 slots a
     // position kept 6 on average over the corpus, 14 on the heaviest chunks of the DLLs;
     // the plan counts half of them, as Links (12 bytes; a Step is 8). With the match lists
