@@ -276,30 +276,37 @@ private:
         std::push_heap(far_.begin(), far_.end(), FarOffer::later);
     }
 
-    __attribute__((noinline)) void insert(std::uint32_t *c, Arrival *s, std::uint32_t cost, const Arrival &a)
+    __attribute__((noinline)) void insert(std::uint32_t *c, Arrival *s, std::uint32_t cost, const Arrival &offered)
     {
-        const unsigned n = n_;
-        unsigned k = 0;
+        // A copy, and a pointer per table: the compiler otherwise reloads the offer's last
+        // distance at every slot (the slots might hold it) and scales an index for each
+        // table, 9 instructions per slot where 7 do.
+        const Arrival a = offered;
+        const std::uint32_t rep = a.rep;
+        const std::uint32_t *ck = c;
+        const Arrival *sk = s;
         // Among arrivals of the same cost the farther last distance goes first: a new
         // match at it would cost more, so a repeat from it saves more, and the last slots
         // are the first to be pushed out (the corpus 33 bytes smaller than in the order
         // of offers, 77 larger than the nearest first).
-        for (; c[k] < cost; ++k)
-            if (s[k].rep == a.rep)
+        for (; *ck < cost; ++ck, ++sk)
+            if (sk->rep == rep)
                 return;
         // Ties apart: a second test per slot in the loop above cost 2 % more instructions
         // in the insertions, for the same output.
-        for (; c[k] == cost; ++k) {
-            if (s[k].rep == a.rep)
+        for (; *ck == cost; ++ck, ++sk) {
+            if (sk->rep == rep)
                 return;
-            if (s[k].rep < a.rep)
+            if (sk->rep < rep)
                 break;
         }
-        unsigned j = k;
-        while (j < n - 1 && c[j] != kUnreached && s[j].rep != a.rep)
-            ++j;
+        const std::size_t k = static_cast<std::size_t>(ck - c);
+        const std::uint32_t *const last = c + (n_ - 1);
+        while (ck < last && *ck != kUnreached && sk->rep != rep)
+            ++ck, ++sk;
+        const std::size_t j = static_cast<std::size_t>(ck - c);
         // A few slots at most: a loop, not a call to memmove.
-        for (unsigned i = j; i > k; --i) {
+        for (std::size_t i = j; i > k; --i) {
             c[i] = c[i - 1];
             s[i] = s[i - 1];
         }
