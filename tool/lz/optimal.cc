@@ -337,6 +337,18 @@ private:
         return n;
     }
 
+    // The bytes at pos .. pos + 2 as one number; reads the byte after them too.
+    std::uint32_t three_bytes(std::size_t pos) const
+    {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::uint32_t w;
+        std::memcpy(&w, data_ + pos, sizeof w);
+        return w & 0xFFFFFFu;
+#else
+        return data_[pos] | data_[pos + 1] << 8 | static_cast<std::uint32_t>(data_[pos + 2]) << 16;
+#endif
+    }
+
     bool single_byte_fits(std::size_t pos) const
     {
         if (data_[pos] == 0)
@@ -579,9 +591,12 @@ private:
         if (arrivals == 0 && !back_soon)
             return;
         std::uint32_t x = chain.prev[pos - chain.begin];
+        // The first three bytes as one word: an occurrence x lies before pos, so the word
+        // read there ends by pos + 2, inside the chunk.
+        const std::uint32_t key = data_[pos] | data_[pos + 1] << 8 | static_cast<std::uint32_t>(data_[pos + 2]) << 16;
         const unsigned deepest = deeper ? std::max(p_.occurrence_depth, kBackSoonShortDepth) : p_.occurrence_depth;
         for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < deepest; ++depth) {
-            if (data_[x] == data_[pos] && data_[x + 1] == data_[pos + 1] && data_[x + 2] == data_[pos + 2]) {
+            if (three_bytes(x) == key) {
                 const std::uint32_t d = static_cast<std::uint32_t>(pos - x);
                 if (depth < p_.occurrence_depth)
                     for (unsigned i = 0; i < arrivals; ++i)
