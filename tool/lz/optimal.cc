@@ -337,6 +337,13 @@ private:
         return n;
     }
 
+    std::uint32_t two_bytes(std::size_t pos) const
+    {
+        std::uint16_t w;
+        std::memcpy(&w, data_ + pos, sizeof w);
+        return w;
+    }
+
     // The bytes at pos .. pos + 2 as one number; reads the byte after them too.
     std::uint32_t three_bytes(std::size_t pos) const
     {
@@ -676,6 +683,11 @@ private:
         if (seen == pair)
             return;
         seen = pair;
+        // Most distances handed back this far do not copy the position's first two
+        // bytes: those are turned away here, without the call.
+        if (std::min<std::size_t>(m_.end - rep_pos, p_.nice_length) < kMinGamma ||
+            two_bytes(rep_pos) != two_bytes(rep_pos - d))
+            return;
         hand_back_further(rep_pos, d, depth);
     }
 
