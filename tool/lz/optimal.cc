@@ -270,6 +270,17 @@ private:
         insert(c, arrival_at(pos), cost, a);
     }
 
+    // A match within the ring (no longer than the nice length, which the ring exceeds),
+    // its arrival built only once the costs let it in.
+    __attribute__((always_inline)) void take_match(std::size_t pos, std::uint32_t cost, std::uint32_t d,
+                                                   std::uint32_t at_pos, std::uint32_t len, TokenKind kind)
+    {
+        std::uint32_t *c = cost_at(pos);
+        if (c[n_ - 1] <= cost || outweighed(cost, d, c[0]))
+            return;
+        insert(c, arrival_at(pos), cost, {d, at_pos, at_pos, len, 0, kind});
+    }
+
     __attribute__((noinline)) void offer_far(std::size_t pos, std::uint32_t cost, const Arrival &a)
     {
         far_.push_back({pos, far_sequence_++, cost, a});
@@ -406,7 +417,9 @@ private:
 
     // Offers a new-distance match of every length in [from_length, top] that the format
     // can code at distance d; `thin`: of the long ones only those whose gamma length is
-    // one below a power of two (one more byte costs two bits), and top.
+    // one below a power of two (one more byte costs two bits), and top. No top is longer
+    // than the nice length (a longer match is taken whole), so every offer lands in the
+    // ring.
     void offer_match(std::size_t pos, std::uint32_t base, std::uint32_t d,
                      std::uint32_t from_length, std::uint32_t top, bool thin = false)
     {
@@ -414,7 +427,7 @@ private:
         std::uint32_t len = from_length;
         if (d <= kShortMaxDistance)
             for (; len <= top && len <= kShortMaxLength; ++len)
-                offer(pos + len, base + kShortMatchBits, {d, at_pos, at_pos, len, 0, TokenKind::ShortMatch});
+                take_match(pos + len, base + kShortMatchBits, d, at_pos, len, TokenKind::ShortMatch);
         // The distance's bits and length adjustment are the same for every length.
         const std::uint32_t adjust = long_length_adjust(d);
         const std::uint32_t distance_cost = base + long_distance_bits(d);
@@ -426,12 +439,12 @@ private:
             // first at or above len (all ones up to len's top bit): stepping through every
             // length to test each was a fifth of the bitmaps' instructions.
             for (std::uint32_t g = ~0u >> __builtin_clz(len - adjust); g + adjust < top; g = 2 * g + 1)
-                offer(pos + g + adjust, distance_cost + gamma_bits(g), {d, at_pos, at_pos, g + adjust, 0, TokenKind::LongMatch});
-            offer(pos + top, distance_cost + gamma_bits(top - adjust), {d, at_pos, at_pos, top, 0, TokenKind::LongMatch});
+                take_match(pos + g + adjust, distance_cost + gamma_bits(g), d, at_pos, g + adjust, TokenKind::LongMatch);
+            take_match(pos + top, distance_cost + gamma_bits(top - adjust), d, at_pos, top, TokenKind::LongMatch);
             return;
         }
         for (; len <= top; ++len)
-            offer(pos + len, distance_cost + gamma_bits(len - adjust), {d, at_pos, at_pos, len, 0, TokenKind::LongMatch});
+            take_match(pos + len, distance_cost + gamma_bits(len - adjust), d, at_pos, len, TokenKind::LongMatch);
     }
 
     // Offers every token that starts at pos; returns the first position that still needs
