@@ -281,6 +281,17 @@ private:
         insert(c, arrival_at(pos), cost, {d, at_pos, at_pos, len, 0, kind});
     }
 
+    // A token from slot k of the visited position that keeps its last distance, within
+    // the ring; its arrival built only once the costs let it in.
+    __attribute__((always_inline)) void take_slot(std::size_t pos, std::uint32_t cost, const Arrival &from,
+                                                  std::uint32_t copy_pos, std::uint32_t len, unsigned k, TokenKind kind)
+    {
+        std::uint32_t *c = cost_at(pos);
+        if (c[n_ - 1] <= cost || outweighed(cost, from.rep, c[0]))
+            return;
+        insert(c, arrival_at(pos), cost, {from.rep, from.rep_pos, copy_pos, len, static_cast<std::uint8_t>(k), kind});
+    }
+
     __attribute__((noinline)) void offer_far(std::size_t pos, std::uint32_t cost, const Arrival &a)
     {
         far_.push_back({pos, far_sequence_++, cost, a});
@@ -511,8 +522,7 @@ private:
         // cheaper than one of these offers, they are for the rest too.
         const std::uint32_t *next = cost_at(pos + 1);
         for (unsigned k = 0; k < used && c[k] + one_cost < next[n_ - 1]; ++k)
-            take(pos + 1, c[k] + one_cost,
-                 {s[k].rep, s[k].rep_pos, s[k].copy_pos, 1, static_cast<std::uint8_t>(k), one_kind});
+            take_slot(pos + 1, c[k] + one_cost, s[k], s[k].copy_pos, 1, k, one_kind);
 
         for (unsigned k = 0; k < used; ++k) {
             if (rep_covered_before(pos, s[k]))
@@ -520,15 +530,12 @@ private:
             const std::uint32_t length =
                 k == 0 ? rep_length : s[k].rep != 0 ? common_length(pos, s[k].rep, limit) : 0;
             const std::uint32_t top = std::min(length, p_.nice_length);
-            Arrival a{s[k].rep, s[k].rep_pos, at_pos, 0, static_cast<std::uint8_t>(k), TokenKind::RepeatMatch};
-            for (std::uint32_t len = kMinGamma; len <= top; ++len) {
-                a.length = len;
-                offer(pos + len, c[k] + repeat_match_bits(len), a);
-            }
-            if (length > top) {
-                a.length = length;
-                offer(pos + length, c[k] + repeat_match_bits(length), a);
-            }
+            // Up to the nice length every repeat lands in the ring.
+            for (std::uint32_t len = kMinGamma; len <= top; ++len)
+                take_slot(pos + len, c[k] + repeat_match_bits(len), s[k], at_pos, len, k, TokenKind::RepeatMatch);
+            if (length > top)
+                offer(pos + length, c[k] + repeat_match_bits(length),
+                      {s[k].rep, s[k].rep_pos, at_pos, length, static_cast<std::uint8_t>(k), TokenKind::RepeatMatch});
         }
 
         // A new distance costs the same from every slot, and leaves the same state, so
