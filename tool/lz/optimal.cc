@@ -407,23 +407,16 @@ private:
     {
         if (a.length == 0)
             return false;  // the start: what came before was not parsed here
-        switch (a.kind) {
-        case TokenKind::Literal:
-        case TokenKind::SingleByte:
-            return a.rep != 0 && pos - 1 >= a.rep && data_[pos - 1] == data_[pos - 1 - a.rep];
-        case TokenKind::LongMatch:
-        case TokenKind::RepeatMatch:
+        // Every match: a long match or a repeat at that distance and a repeat after it
+        // are one longer match. A short match and a repeat after it cost 15 bits and the
+        // repeat's length; one long match at the same distance (under 128: 12 bits and
+        // at most two more length bits) from the short match's start ends in the same
+        // place and state, and was offered there unless a closer distance reached that
+        // length. On the bitmaps these were nine in ten of all repeat offers; on the
+        // corpus dropping them changes no stream.
+        if (!follows_literal(a))
             return true;
-        case TokenKind::ShortMatch:
-            // A short match and a repeat after it cost 15 bits and the repeat's length;
-            // one long match at the same distance (under 128: 12 bits and at most two
-            // more length bits) from the short match's start ends in the same place and
-            // state, and was offered there unless a closer distance reached that length.
-            // On the bitmaps these were nine in ten of all repeat offers; on the corpus
-            // dropping them changes no stream.
-            return true;
-        }
-        return false;
+        return a.rep != 0 && pos - 1 >= a.rep && data_[pos - 1] == data_[pos - 1 - a.rep];
     }
 
     // Offers a new-distance match of every length in [from_length, top] that the format
