@@ -247,7 +247,12 @@ private:
     // the match finder lists that distance there; it mostly does.)
     static bool outweighed(std::uint32_t cost, std::uint32_t rep, std::uint32_t cheapest)
     {
-        return cheapest != kUnreached && cost > cheapest + (rep != 0 ? long_distance_bits(rep) : 0);
+        return outweighed_by(cost, rep != 0 ? long_distance_bits(rep) : 0, cheapest);
+    }
+    // The same with the new match's bits at that last distance given.
+    static bool outweighed_by(std::uint32_t cost, std::uint32_t distance_bits, std::uint32_t cheapest)
+    {
+        return cheapest != kUnreached && cost > cheapest + distance_bits;
     }
 
     // Keeps the slots of a position sorted by cost, at most one per last distance. Most
@@ -272,11 +277,13 @@ private:
 
     // A match within the ring (no longer than the nice length, which the ring exceeds),
     // its arrival built only once the costs let it in.
+    // `distance_bits`: long_distance_bits(d), worked out once for every length.
     __attribute__((always_inline)) void take_match(std::size_t pos, std::uint32_t cost, std::uint32_t d,
-                                                   std::uint32_t at_pos, std::uint32_t len, TokenKind kind)
+                                                   std::uint32_t distance_bits, std::uint32_t at_pos,
+                                                   std::uint32_t len, TokenKind kind)
     {
         std::uint32_t *c = cost_at(pos);
-        if (c[n_ - 1] <= cost || outweighed(cost, d, c[0]))
+        if (c[n_ - 1] <= cost || outweighed_by(cost, distance_bits, c[0]))
             return;
         insert(c, arrival_at(pos), cost, {d, at_pos, at_pos, len, 0, kind});
     }
@@ -429,12 +436,13 @@ private:
     {
         const std::uint32_t at_pos = static_cast<std::uint32_t>(pos);
         std::uint32_t len = from_length;
+        // The distance's bits and length adjustment are the same for every length.
+        const std::uint32_t distance_bits = long_distance_bits(d);
         if (d <= kShortMaxDistance)
             for (; len <= top && len <= kShortMaxLength; ++len)
-                take_match(pos + len, base + kShortMatchBits, d, at_pos, len, TokenKind::ShortMatch);
-        // The distance's bits and length adjustment are the same for every length.
+                take_match(pos + len, base + kShortMatchBits, d, distance_bits, at_pos, len, TokenKind::ShortMatch);
         const std::uint32_t adjust = long_length_adjust(d);
-        const std::uint32_t distance_cost = base + long_distance_bits(d);
+        const std::uint32_t distance_cost = base + distance_bits;
         len = std::max(len, kMinGamma + adjust);
         if (thin) {
             if (len > top)
@@ -443,12 +451,12 @@ private:
             // first at or above len (all ones up to len's top bit): stepping through every
             // length to test each was a fifth of the bitmaps' instructions.
             for (std::uint32_t g = ~0u >> __builtin_clz(len - adjust); g + adjust < top; g = 2 * g + 1)
-                take_match(pos + g + adjust, distance_cost + gamma_bits(g), d, at_pos, g + adjust, TokenKind::LongMatch);
-            take_match(pos + top, distance_cost + gamma_bits(top - adjust), d, at_pos, top, TokenKind::LongMatch);
+                take_match(pos + g + adjust, distance_cost + gamma_bits(g), d, distance_bits, at_pos, g + adjust, TokenKind::LongMatch);
+            take_match(pos + top, distance_cost + gamma_bits(top - adjust), d, distance_bits, at_pos, top, TokenKind::LongMatch);
             return;
         }
         for (; len <= top; ++len)
-            take_match(pos + len, distance_cost + gamma_bits(len - adjust), d, at_pos, len, TokenKind::LongMatch);
+            take_match(pos + len, distance_cost + gamma_bits(len - adjust), d, distance_bits, at_pos, len, TokenKind::LongMatch);
     }
 
     // Offers every token that starts at pos; returns the first position that still needs
