@@ -61,6 +61,8 @@ TEST(Cli, HelpAsACommand)
         {{"help", "build"}, {"build", "--help"}},
         {{"help", "log"}, {"log", "--help"}},
         {{"help", "stream", "decompress"}, {"stream", "decompress", "--help"}},
+        {{"--help", "build"}, {"build", "--help"}},  // the flag before the command
+        {{"-h", "stream", "compress"}, {"stream", "compress", "--help"}},
     };
     for (const Case &c : cases) {
         std::string out, err, want, want_err;

@@ -125,13 +125,22 @@ int run_command_line(int argc, const char *const *argv, Context &ctx)
                                           " bytes, uninstaller of " + std::to_string(UNINSTALLER_SIZE) + " bytes)");
     app.require_subcommand(1);
     app.footer("Run \"quorvel help COMMAND\" (or \"quorvel COMMAND --help\") for a command's options.");
+    std::vector<std::string> args = expand_shorthands(argc, argv);
+    // Every command is known by name, but only the one named first is given its options:
+    // setting up all of them was most of a short run's own instructions. Exactly one
+    // command is parsed, so the others' options could never be read. Without a command
+    // named first (quorvel --help, a misspelling) all of them are set up.
+    const Command *named = nullptr;
+    for (const Command &c : kCommands)
+        if (!args.empty() && args[0] == c.name)
+            named = &c;
     std::vector<std::pair<CLI::App *, const Command *>> subs;
     for (const Command &c : kCommands) {
         CLI::App *sub = app.add_subcommand(c.name, c.help);
-        c.setup(sub, a);
+        if (!named || named == &c)
+            c.setup(sub, a);
         subs.emplace_back(sub, &c);
     }
-    std::vector<std::string> args = expand_shorthands(argc, argv);
 
     // An unknown command is caught here, before CLI11 would take it for a stray argument.
     auto unknown = [&](const CLI::App *parent, const std::string &word, const std::string &prefix) {

@@ -7,6 +7,7 @@
 #include "tool/build.h"
 #include "tool/commands_internal.h"
 #include "tool/diag.h"
+#include "tool/sha256.h"
 #include "tool/text.h"
 
 namespace quorvel {
@@ -33,6 +34,8 @@ int run_build(const Args &a, Context &ctx)
         stub_name = a.stub;
     }
     if (!check_stub(stub, stub_name, &why))
+        return fail(ctx, why);
+    if (!sha256_available(&why))  // the summary's hash, known to work before the output is written
         return fail(ctx, why);
     BuildOptions options;
     options.project = a.project;

@@ -43,12 +43,14 @@ GreedyParams greedy_params(int level, unsigned threads)
 // then, at 1.2 times the wall time, since fewer workers fit the budget).
 //
 // Chunks have a fixed size per level, whatever the number of threads, so that the same
-// input gives the same stream on every machine. Each seam cost about a byte (a fresh
-// start without a last distance, matches cut at the end) before the stretch around it
-// was parsed again; with 8 or more arrivals, 16 KiB chunks lost 0.01 % against 64 KiB
-// ones on the corpus then, but their arrival tables stay in the cache (a tenth faster)
-// and take 7 MiB per worker at level 9, so that several workers share even small
-// inputs; the fewer arrivals of levels 5 and 6 fit 64 KiB chunks in the same room.
+// input gives the same stream on every machine (small inputs get smaller ones, by their
+// size alone: chunk_positions). Each seam cost about a byte (a fresh start without a last
+// distance, matches cut at the end) before the stretch around it was parsed again; now
+// 8 KiB chunks cost 47 bytes on the corpus's DLLs against 16 KiB ones (0.003 %), and a
+// worker holds 2.9 MiB at level 9 instead of 4.5, so that inputs of 1 to 3 MB, whose
+// workers the memory bound counts, get nearly twice as many: 0.70 to 0.86 times the wall
+// time on comctl32, msvcrt.dll and the first 1,000,000 bytes of msvcrt.dll. The fewer
+// arrivals of levels 5 and 6 fit 64 KiB chunks in the same room.
 constexpr std::size_t kKiB = 1024;
 struct OptimalLevel {
     unsigned arrivals;
@@ -60,9 +62,9 @@ struct OptimalLevel {
 constexpr OptimalLevel kOptimalLevels[] = {
     {2, 0, 128, false, 64 * kKiB},   // 5
     {4, 0, 256, false, 64 * kKiB},   // 6
-    {8, 0, 256, true, 16 * kKiB},    // 7
-    {12, 8, 512, true, 16 * kKiB},   // 8
-    {20, 8, 1024, true, 16 * kKiB},  // 9
+    {8, 0, 256, true, 8 * kKiB},    // 7
+    {12, 8, 512, true, 8 * kKiB},   // 8
+    {20, 8, 1024, true, 8 * kKiB},  // 9
 };
 constexpr int kMinOptimalLevel = 5;
 // Earlier occurrences of a position's first bytes that the first pass hands back with

@@ -17,25 +17,28 @@ constexpr std::size_t kReleaseStep = std::size_t{1} << 16;
 
 // Longest common prefix of each suffix with the one before it in suffix order, capped,
 // by the permuted-lcp method: in text order each value is at least the previous one less
-// one, so the byte comparisons add up to O(n).
+// one, so the byte comparisons add up to O(n). `phi` is the scratch of n entries; the
+// caller keeps its pages for the next table of the same size.
 std::vector<std::uint8_t> capped_lcp(const std::uint8_t *text, std::size_t n,
-                                     const std::vector<std::int32_t> &sa, std::uint32_t cap)
+                                     const std::vector<std::int32_t> &sa, std::uint32_t cap,
+                                     std::vector<std::uint32_t> &phi)
 {
-    std::vector<std::int32_t> phi(n);
-    phi[static_cast<std::size_t>(sa[0])] = -1;
+    constexpr std::uint32_t kFirst = 0xFFFFFFFFu;  // the first suffix in order: none before it
+    phi.resize(n);
+    phi[static_cast<std::size_t>(sa[0])] = kFirst;
     for (std::size_t r = 1; r < n; ++r)
-        phi[static_cast<std::size_t>(sa[r])] = sa[r - 1];
+        phi[static_cast<std::size_t>(sa[r])] = static_cast<std::uint32_t>(sa[r - 1]);
     std::size_t l = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (phi[i] < 0) {
+        if (phi[i] == kFirst) {
             l = 0;
             phi[i] = 0;
             continue;
         }
-        std::size_t j = static_cast<std::size_t>(phi[i]);
+        std::size_t j = phi[i];
         while (i + l < n && j + l < n && text[i + l] == text[j + l])
             ++l;
-        phi[i] = static_cast<std::int32_t>(std::min<std::size_t>(l, cap));  // now the permuted lcp
+        phi[i] = static_cast<std::uint32_t>(std::min<std::size_t>(l, cap));  // now the permuted lcp
         if (l > 0)
             --l;
     }
@@ -47,18 +50,38 @@ std::vector<std::uint8_t> capped_lcp(const std::uint8_t *text, std::size_t n,
 
 }  // namespace
 
+namespace {
+
+// 64K heads: the walk checks the bytes anyway, and a small table stays in the cache.
+constexpr unsigned kHeadBits = 16;
+
+// Each head holds the window's last position of its hash, as Head (all ones: none). A
+// window of fewer than 65,535 positions takes heads of 16 bits: half the pages to fault in,
+// which on a small input cost more than the whole chain's loop.
+template <typename Head>
+void link_occurrences(const std::uint8_t *data, std::size_t begin, std::size_t end, std::uint32_t *prev)
+{
+    constexpr Head none = static_cast<Head>(~Head{0});
+    std::vector<Head> head(std::size_t{1} << kHeadBits, none);
+    for (std::size_t p = begin; p + 2 < end; ++p) {
+        const std::uint32_t v = data[p] | data[p + 1] << 8 | static_cast<std::uint32_t>(data[p + 2]) << 16;
+        Head &h = head[(v * 2654435761u) >> (32 - kHeadBits)];
+        prev[p - begin] = h == none ? OccurrenceChain::kNone : static_cast<std::uint32_t>(begin + h);
+        h = static_cast<Head>(p - begin);
+    }
+}
+
+}  // namespace
+
 OccurrenceChain::OccurrenceChain(const std::uint8_t *data, std::size_t begin, std::size_t end)
     : begin(begin), prev(end - begin, kNone)
 {
-    // 64K heads: the walk checks the bytes anyway, and a small table stays in the cache.
-    constexpr unsigned kHeadBits = 16;
-    std::vector<std::uint32_t> head(std::size_t{1} << kHeadBits, kNone);
-    for (std::size_t p = begin; p + 2 < end; ++p) {
-        const std::uint32_t v = data[p] | data[p + 1] << 8 | static_cast<std::uint32_t>(data[p + 2]) << 16;
-        std::uint32_t &h = head[(v * 2654435761u) >> (32 - kHeadBits)];
-        prev[p - begin] = h;
-        h = static_cast<std::uint32_t>(p);
-    }
+    if (end - begin < 3)  // no position has three bytes: no table to fault in
+        return;
+    if (end - begin < 0xFFFF)
+        link_occurrences<std::uint16_t>(data, begin, end, prev.data());
+    else
+        link_occurrences<std::uint32_t>(data, begin, end, prev.data());
 }
 
 MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size)
@@ -70,6 +93,40 @@ MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size)
     if (divsufsort(window, sa.data(), static_cast<std::int32_t>(size)) != 0)
         throw std::runtime_error("lz: suffix sorting failed");
     build(sa);
+    leaf_ = leaf_parent_.data();
+}
+
+std::unique_ptr<MatchFinder> MatchFinder::fork_at(std::size_t pos) const
+{
+    return std::unique_ptr<MatchFinder>(new MatchFinder(*this, pos));
+}
+
+// A node's latest position before `pos` is the latest of its own leaves and its children's.
+// A child is longer than its parent, so the nodes taken longest first come before their
+// parents.
+MatchFinder::MatchFinder(const MatchFinder &base, std::size_t pos)
+    : window_(base.window_), size_(base.size_), pos_(pos), leaf_(base.leaf_), nodes_(base.nodes_)
+{
+    for (Node &v : nodes_)
+        v.last = kNone;
+    for (std::size_t q = 0; q < pos; ++q)
+        nodes_[leaf_[q]].last = static_cast<std::uint32_t>(q);  // q rises: the latest stays
+    std::vector<std::uint32_t> start(kMaxTreeLength + 2, 0);
+    for (const Node &v : nodes_)
+        ++start[v.length + 1];
+    for (std::size_t l = 1; l < start.size(); ++l)
+        start[l] += start[l - 1];
+    std::vector<std::uint32_t> by_length(nodes_.size());
+    for (std::uint32_t i = 0; i < nodes_.size(); ++i)
+        by_length[start[nodes_[i].length]++] = i;
+    for (std::size_t k = by_length.size(); k-- > 0;) {
+        const Node &v = nodes_[by_length[k]];
+        if (v.length == 0)
+            break;  // the root, shortest of all, and no parent to pass to
+        Node &up = nodes_[v.parent];
+        if (v.last != kNone && (up.last == kNone || v.last > up.last))
+            up.last = v.last;
+    }
 }
 
 // One pass over the suffix array with a stack of open nodes, the usual bottom-up walk of
@@ -78,7 +135,9 @@ MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size)
 void MatchFinder::build(std::vector<std::int32_t> &sa)
 {
     const std::size_t n = size_;
-    std::vector<std::uint8_t> lcp = capped_lcp(window_, n, sa, kMaxTreeLength);
+    // The lcp pass's scratch becomes leaf_parent_: one table of 4 bytes a position faulted
+    // in, not two (a large one would go back to the system and come fresh again).
+    std::vector<std::uint8_t> lcp = capped_lcp(window_, n, sa, kMaxTreeLength, leaf_parent_);
 
     leaf_parent_.assign(n, kRoot);
     nodes_.clear();
@@ -114,7 +173,8 @@ void MatchFinder::build(std::vector<std::int32_t> &sa)
     leaf_parent_[static_cast<std::size_t>(sa[n - 1])] = open.back();
     for (std::size_t k = open.size() - 1; k > 0; --k)
         nodes_[open[k]].parent = open[k - 1];
-    nodes_.shrink_to_fit();
+    // No shrink_to_fit: the reserved room past the last node was never written, so it
+    // holds no memory, and a copy would fault in every node's page once more.
 }
 
 // Each position reads its own entry of leaf_parent_ once: the pages of the positions
@@ -122,6 +182,8 @@ void MatchFinder::build(std::vector<std::int32_t> &sa)
 // to the system while the rest of the window is parsed, beside the parse workers' scratch.
 void MatchFinder::release_walked(std::size_t pos)
 {
+    if (leaf_parent_.empty())
+        return;  // a fork's table is its base's
     static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(leaf_parent_.data() + released_) + page - 1) & ~(page - 1);
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(leaf_parent_.data() + pos) & ~(page - 1);
@@ -164,10 +226,10 @@ std::size_t MatchFinder::advance(Match *out, std::size_t max_matches)
     // The next positions' first nodes are known now; fetching them early hides most of
     // the cache miss that starts each walk.
     if (pos + kPrefetchAhead < size_)
-        __builtin_prefetch(&nodes_[leaf_parent_[pos + kPrefetchAhead]], 1);
+        __builtin_prefetch(&nodes_[leaf_[pos + kPrefetchAhead]], 1);
     if ((pos & (kReleaseStep - 1)) == 0 && pos > 0)
         release_walked(pos);
-    for (std::uint32_t node = leaf_parent_[pos]; node != kRoot; node = nodes_[node].parent) {
+    for (std::uint32_t node = leaf_[pos]; node != kRoot; node = nodes_[node].parent) {
         Node &v = nodes_[node];
         if (v.length < pending_length_)
             write_pending();

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quorvel::lz {
@@ -62,7 +63,18 @@ public:
 
     std::size_t position() const { return pos_; }
 
+    // A finder that lists the matches of the positions from `pos` on exactly as this one
+    // would once it got there, so that the walks of later stretches of a window run beside
+    // this one's. It shares this finder's tree shape and leaf table, which must outlive it,
+    // and holds its own copy of the nodes, each with the latest position before `pos`
+    // below it. This finder must not have advanced yet (its walk changes the nodes and
+    // gives the leaf table back). Costs one pass over the positions before `pos` and
+    // over the nodes, and 8 bytes a node.
+    std::unique_ptr<MatchFinder> fork_at(std::size_t pos) const;
+
 private:
+    MatchFinder(const MatchFinder &base, std::size_t pos);
+
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
     void build(std::vector<std::int32_t> &sa);
@@ -71,8 +83,10 @@ private:
     const std::uint8_t *window_;
     std::size_t size_;
     std::size_t pos_ = 0;
-    // Per position: the deepest node whose range holds its suffix.
+    // Per position: the deepest node whose range holds its suffix (a fork reads its
+    // base's through leaf_ and holds none).
     std::vector<std::uint32_t> leaf_parent_;
+    const std::uint32_t *leaf_ = nullptr;
     // Per node: parent, last position visited below it and shared length side by side,
     // since the walk reads them on every node of the path (one cache miss, not three).
     // The parent and the length share a word: 8 bytes a node instead of 12, a tenth of

@@ -35,13 +35,106 @@ constexpr std::size_t kSmallInputParseBudget = std::size_t{24} << 20;
 // keeps busy, so that `quorvel build` of such a payload, which holds the files and the
 // image beside the encoder, stays under 128 MiB (it reached 131 with fifteen).
 constexpr std::size_t kMaxParseBudget = std::size_t{48} << 20;
+// Small inputs are cut into chunks of about an eighth of their size, never under 4 KiB:
+// a 26 KB bitmap in two chunks of 16 KiB was parsed in the time of its larger one, 2.9
+// times xz -9e's wall time; in seven of 4 KiB they run side by side. The seams cost
+// next to nothing since the stretch around each is parsed again (the corpus files under
+// 128 KiB: 1 byte more on gpl-3.txt, none on the others); under 4 KiB they begin to cost
+// (header-metro.bmp 6 bytes at 2 KiB).
+constexpr std::size_t kSmallInputChunks = 8;
+constexpr std::size_t kMinSmallChunk = std::size_t{4} << 10;
+constexpr std::size_t kSmallChunkStep = std::size_t{1} << 10;
+// Windows up to this size (small inputs) list each chunk's matches on a fork of the finder.
+constexpr std::size_t kForkedWindow = std::size_t{128} << 10;
+// What a worker holds beyond its scratch and matches as planned (its thread's stack and
+// allocator, the slack of its tables): measured on msvcrt.dll, each worker added about
+// half a MiB more to the peak than the plan said, with 8 KiB chunks as with 16.
+constexpr std::size_t kWorkerOverhead = std::size_t{512} << 10;
 // A chunk's match list: offsets plus about three matches per position.
 constexpr std::size_t kMatchBytesPerPosition = 4 + 3 * sizeof(Match);
 
+// Positions on each side of a seam that are parsed again across it.
+constexpr std::size_t kSeamReach = 128;
+
+// Appends the match lists of positions [first, first + count) of one list to another.
+void append_lists(const std::vector<std::uint32_t> &offsets, const std::vector<Match> &matches,
+                  std::size_t first, std::size_t count, std::vector<std::uint32_t> &to_offsets,
+                  std::vector<Match> &to_matches)
+{
+    for (std::size_t k = first; k < first + count; ++k) {
+        to_matches.insert(to_matches.end(), matches.begin() + offsets[k], matches.begin() + offsets[k + 1]);
+        to_offsets.push_back(static_cast<std::uint32_t>(to_matches.size()));
+    }
+}
+
+// The match lists of a chunk's first and last kSeamReach positions, kept for its seams.
+struct ChunkEdges {
+    std::size_t begin = 0, end = 0;
+    std::vector<std::uint32_t> head_offsets, tail_offsets;
+    std::vector<Match> head, tail;
+    std::shared_ptr<const OccurrenceChain> occurrences;
+};
+
+// The edges of the chunk [m.begin, m.end).
+ChunkEdges edges_of(const ChunkMatches &m)
+{
+    ChunkEdges e;
+    e.begin = m.begin;
+    e.end = m.end;
+    e.occurrences = m.occurrences;
+    const std::size_t n = std::min(m.end - m.begin, kSeamReach);
+    e.head_offsets.push_back(0);
+    append_lists(m.offsets, m.matches, 0, n, e.head_offsets, e.head);
+    e.tail_offsets.push_back(0);
+    append_lists(m.offsets, m.matches, m.end - m.begin - n, n, e.tail_offsets, e.tail);
+    return e;
+}
+
+// Lists the matches of the positions [m.begin, m.end) as `finder` walks them.
+void list_matches(MatchFinder &finder, ChunkMatches &m, unsigned max_matches)
+{
+    std::vector<Match> found(max_matches);
+    m.offsets.reserve(m.end - m.begin + 1);
+    m.offsets.push_back(0);
+    // Room for the most matches there can be, never grown or copied: only the pages
+    // written take memory (3 matches a position on average, 64 at most).
+    m.matches.reserve((m.end - m.begin) * max_matches);
+    for (std::size_t pos = m.begin; pos < m.end; ++pos) {
+        const std::size_t n = finder.advance(found.data(), max_matches);
+        m.matches.insert(m.matches.end(), found.begin(), found.begin() + n);
+        m.offsets.push_back(static_cast<std::uint32_t>(m.matches.size()));
+    }
+}
+
+// A chunk to parse. Its matches are listed already, or, with `walk_from`, listed by the
+// worker on a fork of that finder (whose window starts at `window_begin`).
 struct Job {
     std::size_t index;
     ChunkMatches matches;
+    std::shared_ptr<const MatchFinder> walk_from;
+    std::size_t window_begin = 0;
+    unsigned max_matches = 0;
 };
+
+// A parsed chunk: its tokens and the edges of its match lists, for its seams.
+struct Part {
+    std::vector<Token> tokens;
+    ChunkEdges edges;
+};
+
+Part run_job(const std::uint8_t *data, Job &job, const ParseParams &params, ParseScratch &scratch)
+{
+    ChunkMatches &m = job.matches;
+    if (job.walk_from) {
+        std::unique_ptr<MatchFinder> walk = job.walk_from->fork_at(m.begin - job.window_begin);
+        list_matches(*walk, m, job.max_matches);
+    }
+    Part part;
+    part.edges = edges_of(m);
+    part.tokens = parse_optimal(data, m, params, scratch);
+    return part;
+}
+
 
 // Parse workers fed by the match finder. At most `capacity` chunks wait or run at a time,
 // which bounds the memory their match lists and arrival tables take. With no workers the
@@ -64,7 +157,7 @@ public:
     {
         if (workers_.empty()) {
             make_room(job.index);
-            results_[job.index] = parse_optimal(data_, job.matches, params_, inline_scratch_);
+            results_[job.index] = run_job(data_, job, params_, inline_scratch_);
             done_[job.index] = true;
             done_bytes_ += job.matches.end - job.matches.begin;
             return done_bytes_;
@@ -80,18 +173,41 @@ public:
         return done_bytes_;
     }
 
-    // Moves out the next chunk's tokens if that chunk is done.
-    bool pop_ready(std::vector<Token> &tokens)
+    // Moves out the next chunk if it is done.
+    bool pop_ready(Part &part)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (error_)
             std::rethrow_exception(error_);
         if (next_out_ >= results_.size() || !done_[next_out_])
             return false;
-        tokens = std::move(results_[next_out_]);
-        std::vector<Token>().swap(results_[next_out_]);
+        part = std::move(results_[next_out_]);
+        results_[next_out_] = Part{};
         ++next_out_;
         return true;
+    }
+
+    // Waits for the next chunk in order and moves it out; false once every chunk
+    // submitted has been moved out. The seams are joined as chunks come in, beside the
+    // parses still running, instead of all at the end.
+    bool wait_ready(Part &part)
+    {
+        if (!workers_.empty()) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            finished_.wait(lock, [&] { return next_out_ >= results_.size() || done_[next_out_] || error_; });
+        }
+        return pop_ready(part);
+    }
+
+    // No more jobs: each worker ends once the queue is empty, and frees its scratch
+    // (which takes a while) beside the joins still to come.
+    void close()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        ready_.notify_all();
     }
 
     void finish()
@@ -135,21 +251,22 @@ private:
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
-            std::vector<Token> tokens;
+            Part part;
             std::exception_ptr error;
             try {
-                tokens = parse_optimal(data_, job.matches, params_, scratch);
+                part = run_job(data_, job, params_, scratch);
             } catch (...) {
                 error = std::current_exception();
             }
             std::lock_guard<std::mutex> lock(mutex_);
             if (error && !error_)
                 error_ = error;
-            results_[job.index] = std::move(tokens);
+            results_[job.index] = std::move(part);
             done_[job.index] = true;
             done_bytes_ += job.matches.end - job.matches.begin;
             --pending_;
             room_.notify_one();
+            finished_.notify_one();
         }
     }
 
@@ -158,9 +275,9 @@ private:
     const std::size_t capacity_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
-    std::condition_variable ready_, room_;
+    std::condition_variable ready_, room_, finished_;
     std::deque<Job> queue_;
-    std::vector<std::vector<Token>> results_;
+    std::vector<Part> results_;
     std::vector<bool> done_;
     std::size_t next_out_ = 0;
     std::size_t pending_ = 0;
@@ -170,38 +287,38 @@ private:
     ParseScratch inline_scratch_;
 };
 
-// Positions on each side of a seam that are parsed again across it.
-constexpr std::size_t kSeamReach = 128;
 
-// Appends the match lists of positions [first, first + count) of one list to another.
-void append_lists(const std::vector<std::uint32_t> &offsets, const std::vector<Match> &matches,
-                  std::size_t first, std::size_t count, std::vector<std::uint32_t> &to_offsets,
-                  std::vector<Match> &to_matches)
+// Where tokens[i], starting at `pos`, runs past `at`, it becomes two tokens that meet
+// there: a run of literals two runs; a long or repeat match the same copy up to `at` and
+// a repeat of the rest, where both parts are long enough to be written (the reducer joins
+// them again where the stretch is not taken). So a stretch reaches kSeamReach into both
+// chunks whatever their tokens: on images one match often runs over a seam's whole reach,
+// and the stretch was skipped there before (4 KiB chunks cost header-metro.bmp 13 bytes
+// then, none now; splitting only those matches cost it 9, as the stretches that started
+// at a boundary close to the seam had little room).
+void split_at(std::vector<Token> &tokens, std::size_t i, std::size_t pos, std::size_t at)
 {
-    for (std::size_t k = first; k < first + count; ++k) {
-        to_matches.insert(to_matches.end(), matches.begin() + offsets[k], matches.begin() + offsets[k + 1]);
-        to_offsets.push_back(static_cast<std::uint32_t>(to_matches.size()));
-    }
-}
-
-// Where tokens[i], a run of literals starting at `pos`, runs past `at`, it becomes two runs
-// that meet there.
-void split_literals_at(std::vector<Token> &tokens, std::size_t i, std::size_t pos, std::size_t at)
-{
-    if (tokens[i].kind != TokenKind::Literal || pos >= at || pos + tokens[i].length <= at)
+    const Token t = tokens[i];
+    if (pos >= at || pos + t.length <= at)
         return;
     const std::uint32_t head = static_cast<std::uint32_t>(at - pos);
-    tokens.insert(tokens.begin() + i, {TokenKind::Literal, head, 0});
-    tokens[i + 1].length -= head;
+    const std::uint32_t tail = t.length - head;
+    switch (t.kind) {
+    case TokenKind::Literal:
+        tokens.insert(tokens.begin() + i, {TokenKind::Literal, head, 0});
+        tokens[i + 1].length = tail;
+        return;
+    case TokenKind::LongMatch:
+    case TokenKind::RepeatMatch:
+        if (tail < 2 || head < (t.kind == TokenKind::LongMatch ? long_min_length(t.distance) : 2))
+            return;
+        tokens.insert(tokens.begin() + i, {t.kind, head, t.distance});
+        tokens[i + 1] = {TokenKind::RepeatMatch, tail, t.distance};
+        return;
+    default:
+        return;
+    }
 }
-
-// The match lists of a chunk's first and last kSeamReach positions, kept for its seams.
-struct ChunkEdges {
-    std::size_t begin = 0, end = 0;
-    std::vector<std::uint32_t> head_offsets, tail_offsets;
-    std::vector<Match> head, tail;
-    std::shared_ptr<const OccurrenceChain> occurrences;
-};
 
 // Chunks are parsed apart, each from no last distance and with its matches cut at its
 // end. Once a chunk and the one after it are both done, the stretch around their seam
@@ -218,28 +335,52 @@ public:
     {
     }
 
-    // Keeps the edges of the chunk [m.begin, m.end), the next to be submitted.
-    void keep_edges(const ChunkMatches &m)
+    // The next chunks' tokens, in order. The edges kept are those of the chunk before
+    // (held back until now) and of the later ones. Where several chunks came in at once,
+    // the stretches of their seams but the first are parsed ahead on threads of their own
+    // while the first is joined here (a small input's chunks tend to finish together, and
+    // its seams took a fifth of its time one after another); each join then takes the
+    // stretch parsed ahead if it starts from the same state, else parses its own.
+    void add(std::vector<Part> &parts)
     {
-        ChunkEdges e;
-        e.begin = m.begin;
-        e.end = m.end;
-        e.occurrences = m.occurrences;
-        const std::size_t n = std::min(m.end - m.begin, kSeamReach);
-        e.head_offsets.push_back(0);
-        append_lists(m.offsets, m.matches, 0, n, e.head_offsets, e.head);
-        e.tail_offsets.push_back(0);
-        append_lists(m.offsets, m.matches, m.end - m.begin - n, n, e.tail_offsets, e.tail);
-        edges_.push_back(std::move(e));
+        // parts[t]'s edges; the held chunk's are the first kept.
+        const std::size_t first = holding_ ? 1 : 0;
+        for (Part &part : parts)
+            edges_.push_back(std::move(part.edges));
+        std::vector<std::future<Ahead>> ahead(parts.size());
+        for (std::size_t t = 1; t < parts.size(); ++t)
+            ahead[t] = std::async(std::launch::async,
+                                  [this, prev = parts[t - 1].tokens, next = parts[t].tokens, &before = edges_[first + t - 1],
+                                   &after = edges_[first + t]]() mutable { return parse_ahead(prev, next, before, after); });
+        for (std::size_t t = 0; t < parts.size(); ++t) {
+            Ahead a = t > 0 ? ahead[t].get() : Ahead{};
+            add(parts[t].tokens, a);
+        }
     }
 
-    // The next chunk's tokens, in order. The edges kept are those of the chunk before
-    // (held back until now) and of the later ones.
-    void add(std::vector<Token> &tokens)
+    void finish() { release(previous_); }
+
+private:
+    // Where a stretch starts and ends, and what it starts and ends with.
+    struct Stretch {
+        std::size_t i = 0, j = 0;   // the first tokens of the previous and next chunk after it
+        std::size_t start = 0, end = 0;
+        std::uint32_t rep = 0, rep_before = 0, final_rep = 0;
+        bool known_rep = false;     // a token in the previous chunk set `rep`
+    };
+
+    // A stretch parsed ahead, from the chunks' tokens as they came.
+    struct Ahead {
+        Stretch at;
+        bool parsed = false;
+        std::vector<Token> tokens;
+    };
+
+    void add(std::vector<Token> &tokens, Ahead &ahead)
     {
         std::size_t begin = edges_[0].begin;
         if (holding_) {
-            begin = join(edges_[0], edges_[1], tokens);
+            begin = join(edges_[0], edges_[1], tokens, ahead);
             release(previous_);
             edges_.pop_front();
         }
@@ -248,9 +389,18 @@ public:
         previous_.swap(tokens);
     }
 
-    void finish() { release(previous_); }
+    Ahead parse_ahead(std::vector<Token> &prev, std::vector<Token> &next, const ChunkEdges &before,
+                      const ChunkEdges &after) const
+    {
+        Ahead a;
+        if (!locate(prev, before.begin, 0, next, before, after, a.at) || !a.at.known_rep)
+            return a;
+        ParseScratch scratch;
+        a.tokens = parse_optimal(data_, stretch_matches(a.at, before, after), params_, scratch);
+        a.parsed = true;
+        return a;
+    }
 
-private:
     void release(std::vector<Token> &tokens)
     {
         for (const Token &t : tokens)
@@ -277,62 +427,87 @@ private:
         return bits;
     }
 
-    // Returns where the tokens left in `next` start.
-    std::size_t join(const ChunkEdges &before, const ChunkEdges &after, std::vector<Token> &next)
+    // The stretch around the seam between `prev` (from `pos`, where the last distance is
+    // `rep`) and `next`; false where there is none.
+    static bool locate(std::vector<Token> &prev, std::size_t pos, std::uint32_t rep, std::vector<Token> &next,
+                       const ChunkEdges &before, const ChunkEdges &after, Stretch &s)
     {
-        std::vector<Token> &prev = previous_;
         const std::size_t seam = after.begin;
         // The stretch starts at the first boundary of the previous chunk's tokens at or
-        // after seam - kSeamReach (a run of literals is split there), with the last
-        // distance that every token before it leaves. Those tokens start where the
+        // after seam - kSeamReach (a run of literals or a match is split there), with the
+        // last distance that every token before it leaves. Those tokens start where the
         // stretch of the seam before them ended.
-        const std::size_t from = std::max(held_begin_, seam - std::min(seam - before.begin, kSeamReach));
-        std::uint32_t rep = last_, rep_before = last_;
-        std::size_t pos = held_begin_, i = 0;
+        const std::size_t from = std::max(pos, seam - std::min(seam - before.begin, kSeamReach));
+        s.rep = s.rep_before = rep;
+        std::size_t i = 0;
         for (; i < prev.size() && pos < from; ++i) {
-            rep_before = rep;
-            split_literals_at(prev, i, pos, from);
-            if (sets_distance(prev[i]))
-                rep = prev[i].distance;
+            s.rep_before = s.rep;
+            split_at(prev, i, pos, from);
+            if (sets_distance(prev[i])) {
+                s.rep = prev[i].distance;
+                s.known_rep = true;
+            }
             pos += prev[i].length;
         }
-        const std::size_t start = pos;
-        if (start >= seam)
-            return seam;
+        s.i = i;
+        s.start = pos;
+        if (s.start >= seam)
+            return false;
         // It ends at the last boundary of the next chunk's tokens at or before
-        // seam + kSeamReach, where the tokens after it expect the last distance of the
-        // latest match before it (any, if there was none: they use no repeat before
-        // their own first match).
+        // seam + kSeamReach (split there too), where the tokens after it expect the last
+        // distance of the latest match before it (any, if there was none: they use no
+        // repeat before their own first match).
         const std::size_t to_limit = std::min(after.end, seam + kSeamReach);
-        std::uint32_t final_rep = 0;
         std::size_t end = seam, j = 0;
         for (; j < next.size(); ++j) {
-            split_literals_at(next, j, end, to_limit);
+            split_at(next, j, end, to_limit);
             if (end + next[j].length > to_limit)
                 break;
             if (sets_distance(next[j]))
-                final_rep = next[j].distance;
+                s.final_rep = next[j].distance;
             end += next[j].length;
         }
-        if (end <= seam)
-            return seam;
+        s.j = j;
+        s.end = end;
+        return end > seam;
+    }
 
+    static ChunkMatches stretch_matches(const Stretch &s, const ChunkEdges &before, const ChunkEdges &after)
+    {
+        const std::size_t seam = after.begin;
         ChunkMatches m;
-        m.begin = start;
-        m.end = end;
-        m.initial_rep = rep;
-        m.final_rep = final_rep;
+        m.begin = s.start;
+        m.end = s.end;
+        m.initial_rep = s.rep;
+        m.final_rep = s.final_rep;
         m.occurrences = after.occurrences;  // its window holds both sides
         m.offsets.push_back(0);
         const std::size_t tail_begin = before.end - (before.tail_offsets.size() - 1);
-        append_lists(before.tail_offsets, before.tail, start - tail_begin, seam - start, m.offsets, m.matches);
-        append_lists(after.head_offsets, after.head, 0, end - seam, m.offsets, m.matches);
-        std::vector<Token> stretch = parse_optimal(data_, m, params_, scratch_);
+        append_lists(before.tail_offsets, before.tail, s.start - tail_begin, seam - s.start, m.offsets, m.matches);
+        append_lists(after.head_offsets, after.head, 0, s.end - seam, m.offsets, m.matches);
+        return m;
+    }
+
+    // Returns where the tokens left in `next` start.
+    std::size_t join(const ChunkEdges &before, const ChunkEdges &after, std::vector<Token> &next, Ahead &ahead)
+    {
+        std::vector<Token> &prev = previous_;
+        const std::size_t seam = after.begin;
+        Stretch s;
+        if (!locate(prev, held_begin_, last_, next, before, after, s))
+            return seam;
+        // The parse depends on the bounds and the distances at both ends only.
+        const Stretch &a = ahead.at;
+        std::vector<Token> stretch =
+            ahead.parsed && a.start == s.start && a.end == s.end && a.rep == s.rep && a.final_rep == s.final_rep
+                ? std::move(ahead.tokens)
+                : parse_optimal(data_, stretch_matches(s, before, after), params_, scratch_);
         if (stretch.empty())
             return seam;
         // Counted from the token before the stretch on, which a repeat at its start joins.
+        const std::size_t i = s.i, j = s.j;
         const Span lead{prev.data() + i - (i > 0), prev.data() + i};
-        const std::uint32_t lead_rep = i > 0 ? rep_before : rep;
+        const std::uint32_t lead_rep = i > 0 ? s.rep_before : s.rep;
         const std::uint64_t old_bits =
             bits_from(lead_rep, {lead, {prev.data() + i, prev.data() + prev.size()}, {next.data(), next.data() + next.size()}});
         const std::uint64_t new_bits =
@@ -343,7 +518,7 @@ private:
         prev.resize(i);
         prev.insert(prev.end(), stretch.begin(), stretch.end());
         next.erase(next.begin(), next.begin() + j);
-        return end;
+        return s.end;
     }
 
     const std::uint8_t *data_;
@@ -359,15 +534,23 @@ private:
 
 }  // namespace
 
+std::size_t chunk_positions(std::size_t size, const PipelineParams &params)
+{
+    const std::size_t share = (size + kSmallInputChunks - 1) / kSmallInputChunks;
+    const std::size_t rounded = (share + kSmallChunkStep - 1) / kSmallChunkStep * kSmallChunkStep;
+    return std::min(std::max<std::size_t>(params.chunk_size, 1), std::max(kMinSmallChunk, rounded));
+}
+
 unsigned parse_workers(std::size_t size, const PipelineParams &params)
 {
-    const std::size_t chunk = std::max<std::size_t>(params.chunk_size, 1);
+    const std::size_t chunk = chunk_positions(size, params);
     const std::size_t chunks = (size + chunk - 1) / chunk;
     const std::size_t budget = size < kLargeInput ? kSmallInputParseBudget
                                                   : std::min(size * kParseBytesPerInputByte - kProcessBytes, kMaxParseBudget);
     // A running chunk holds its scratch and its matches, the one waiting per worker only
     // its matches.
-    const std::size_t worker_bytes = parse_scratch_bytes(params.parse, chunk) + chunk * kMatchBytesPerPosition;
+    const std::size_t worker_bytes =
+        parse_scratch_bytes(params.parse, chunk) + chunk * kMatchBytesPerPosition + kWorkerOverhead;
     const std::size_t waiting_bytes = chunk * kMatchBytesPerPosition;
     const std::size_t fit = budget > waiting_bytes ? (budget - waiting_bytes) / worker_bytes : 0;
     return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>({fit, chunks, params.threads})));
@@ -389,21 +572,38 @@ std::vector<Window> plan_windows(std::size_t size, const PipelineParams &params)
     }
 }
 
+namespace {
+
+// Hands the joiner every chunk done by now, in order; with `all`, waits for the rest
+// and hands each as it comes with those done beside it.
+void join_ready(ParsePool &pool, SeamJoiner &joiner, bool all)
+{
+    for (;;) {
+        std::vector<Part> parts(1);
+        if (!(all ? pool.wait_ready(parts[0]) : pool.pop_ready(parts[0])))
+            return;
+        for (Part part; pool.pop_ready(part);)
+            parts.push_back(std::move(part));
+        joiner.add(parts);
+    }
+}
+
+}  // namespace
+
 void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelineParams &params,
                     const std::function<void(std::vector<Token> &)> &sink,
                     const std::function<void(std::size_t)> &progress)
 {
-    const std::size_t chunk = std::max<std::size_t>(params.chunk_size, 1);
+    const std::size_t chunk = chunk_positions(size, params);
     // One thread, or one chunk (nothing to run beside its parse): all of it on this thread.
     const bool on_caller = params.threads <= 1 || size <= chunk + 1;
     ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params));
-    std::vector<Match> scratch(params.max_matches);
     SeamJoiner joiner(data, params.parse, sink);
     std::size_t index = 0;
     // The next window's suffix array is built while this one's positions are walked.
     const std::vector<Window> windows = plan_windows(size, params);
     struct Built {
-        std::unique_ptr<MatchFinder> finder;
+        std::shared_ptr<MatchFinder> finder;
         std::shared_ptr<const OccurrenceChain> occurrences;
     };
     const bool occurrences = params.parse.hand_back && params.parse.occurrence_depth > 0;
@@ -421,11 +621,17 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
         const std::size_t block = windows[i].block_begin, block_end = windows[i].block_end;
         if (i > 0)
             built = on_caller ? build(windows[i]) : next.get();
-        MatchFinder *finder = built.finder.get();
         if (i + 1 < windows.size() && !on_caller)
             next = std::async(std::launch::async, build, windows[i + 1]);
-        for (std::size_t pos = windows[i].begin; pos < block; ++pos)
-            finder->advance(nullptr, 0);
+        // A small window's chunks list their own matches, each on a fork of the finder,
+        // beside each other: on images the walk of one finder over every position took
+        // longer than the parse of a chunk (header-metro.bmp: 27 M instructions of 150 M,
+        // all before the last chunk could start).
+        const bool forks = !on_caller && block_end - windows[i].begin <= kForkedWindow;
+        std::shared_ptr<MatchFinder> finder = std::move(built.finder);
+        if (!forks)
+            for (std::size_t pos = windows[i].begin; pos < block; ++pos)
+                finder->advance(nullptr, 0);
         for (std::size_t begin = block; begin < block_end; begin += chunk) {
             Job job;
             job.index = index++;
@@ -433,28 +639,22 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
             m.begin = begin;
             m.end = std::min(block_end, begin + chunk);
             m.occurrences = built.occurrences;
-            m.offsets.reserve(m.end - m.begin + 1);
-            m.offsets.push_back(0);
-            // Room for the most matches there can be, never grown or copied: only the pages
-            // written take memory (3 matches a position on average, 64 at most).
-            m.matches.reserve((m.end - m.begin) * params.max_matches);
-            for (std::size_t pos = begin; pos < m.end; ++pos) {
-                std::size_t n = finder->advance(scratch.data(), params.max_matches);
-                m.matches.insert(m.matches.end(), scratch.begin(), scratch.begin() + n);
-                m.offsets.push_back(static_cast<std::uint32_t>(m.matches.size()));
-            }
-            joiner.keep_edges(m);
+            if (forks) {
+                job.walk_from = finder;
+                job.window_begin = windows[i].begin;
+                job.max_matches = params.max_matches;
+            } else
+                list_matches(*finder, m, params.max_matches);
             std::size_t done = pool.submit(std::move(job));
-            for (std::vector<Token> part; pool.pop_ready(part);)
-                joiner.add(part);
+            join_ready(pool, joiner, false);
             if (progress)
                 progress(done);
         }
     }
-    pool.finish();
-    for (std::vector<Token> part; pool.pop_ready(part);)
-        joiner.add(part);
+    pool.close();
+    join_ready(pool, joiner, true);
     joiner.finish();
+    pool.finish();
 }
 
 }  // namespace quorvel::lz

@@ -16,7 +16,9 @@ namespace quorvel::lz {
 struct PipelineParams {
     ParseParams parse;
     unsigned max_matches;      // matches kept per position
-    std::size_t chunk_size;    // positions per parse chunk: fixed, since each seam changes the parse
+    // Positions per parse chunk (smaller on small inputs: chunk_positions). It depends on
+    // the input's size only, never on the threads, since each seam changes the parse.
+    std::size_t chunk_size;
     std::size_t window_size;   // bytes one match finder covers: history and the block it codes
     std::size_t history_size;  // bytes before a block (after the first) that its matches may reach
     unsigned threads;          // parse workers at most; they change the speed, never the output
@@ -31,6 +33,11 @@ struct Window {
 };
 
 std::vector<Window> plan_windows(std::size_t size, const PipelineParams &params);
+
+// Positions per parse chunk for an input of `size` bytes: the level's chunk, or about an
+// eighth of a small input, at least 4 KiB, so that small inputs too are parsed by
+// several workers at once.
+std::size_t chunk_positions(std::size_t size, const PipelineParams &params);
 
 // Workers for an input: as many as threads and chunks allow, within a memory budget that
 // grows with the input. Only the speed depends on it: the chunks are cut the same way for

@@ -148,6 +148,59 @@ TEST(LzPipeline, StretchesAcrossShortChunksRoundTrip)
         }
 }
 
+// Small inputs get chunks of about an eighth of their size, at least 4 KiB and at most the
+// level's, so that several workers share them; they depend on the size only.
+TEST(LzPipeline, SmallInputsGetSmallerChunks)
+{
+    struct Case {
+        std::size_t size, level_chunk, chunk;
+    } cases[] = {
+        {1, 16384, 4096},      {26494, 16384, 4096}, {35149, 16384, 5120}, {100000, 16384, 13312},
+        {131072, 16384, 16384}, {5000000, 16384, 16384}, {30000, 1000, 1000}, {1000000, 65536, 65536},
+    };
+    for (const Case &c : cases) {
+        PipelineParams p{};
+        p.chunk_size = c.level_chunk;
+        EXPECT_EQ(chunk_positions(c.size, p), c.chunk) << c.size;
+    }
+}
+
+// A copy from 3,200 back runs from 3,400 over the seam at 4,097 and ends 60 bytes after
+// it, with more than the stretch's reach before the seam. Those 60 bytes are also found
+// 300 back, which costs fewer bits as a new match, so the next chunk, starting without a
+// last distance, takes that; a later copy from 1,000 back, inside the stretch's reach,
+// sets the distance the tokens after it expect. Only a stretch that starts inside the
+// long match sees that its distance goes on as a repeat, so that one match runs over the
+// seam, as an input of one chunk codes it.
+TEST(LzPipeline, MatchOverASeamGoesOnAsItsRepeat)
+{
+    std::mt19937 rng(3);
+    Bytes input(12000);
+    for (auto &b : input)
+        b = static_cast<std::uint8_t>(rng());
+    const std::size_t seam = 4097;
+    auto copy = [&](std::size_t at, std::size_t distance, std::size_t length) {
+        for (std::size_t p = at; p < at + length; ++p)
+            input[p] = input[p - distance];
+    };
+    copy(seam - 3200, 300, 60);  // so that seam..seam+60 is found 300 back as well
+    copy(3400, 3200, seam + 60 - 3400);
+    copy(4170, 1000, 20);
+    for (unsigned threads : {1u, 3u}) {
+        const Bytes stream = compress_with(input, level9_like(4096, threads));
+        ASSERT_EQ(unpack_all(stream, input.size()), input);
+        const Trace t = trace_stream(stream);
+        ASSERT_TRUE(t.ok);
+        std::size_t pos = 1;
+        bool over = false;
+        for (const TracedToken &k : t.tokens) {
+            over = over || (pos < seam && pos + k.length > seam);
+            pos += k.length;
+        }
+        EXPECT_TRUE(over) << threads << " threads";
+    }
+}
+
 // "PQR", a new byte, then "STUVW": both copies exist together 3000 bytes back, and each
 // alone closer (1500 and 2000 bytes back), so the match finder lists only the closer ones.
 // Copying "PQR" from 3000 back costs the same bits as from 1500 and makes "STUVW" a
