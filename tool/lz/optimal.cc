@@ -6,6 +6,9 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "stream_writer.h"
 
@@ -163,12 +166,18 @@ private:
         count = (history_begin_[i + 1] - history_begin_[i]) / (sizeof(Record) / sizeof(std::uint32_t));
         return reinterpret_cast<const Record *>(history_.data() + history_begin_[i]);
     }
-    template <typename Record> void keep(const Record &r)
+    // Room for `count` more records at the history's end (the caller gives back what it
+    // did not write): one resize per visit, not a capacity test per word.
+    template <typename Record> std::uint32_t *grow(unsigned count)
     {
-        std::uint32_t words[sizeof(Record) / sizeof(std::uint32_t)];
-        std::memcpy(words, &r, sizeof r);
-        for (std::uint32_t w : words)
-            history_.push_back(w);
+        const std::size_t at = history_.size();
+        history_.resize(at + count * (sizeof(Record) / sizeof(std::uint32_t)));
+        return history_.data() + at;
+    }
+    template <typename Record> static std::uint32_t *keep(std::uint32_t *out, const Record &r)
+    {
+        std::memcpy(out, &r, sizeof r);
+        return out + sizeof r / sizeof(std::uint32_t);
     }
 
     // Makes the ring hold the positions up to `until`: each comes in unreached, then
@@ -195,12 +204,15 @@ private:
         for (; history_filled_ <= pos - m_.begin; ++history_filled_)
             history_begin_[history_filled_] = static_cast<std::uint32_t>(history_.size());
         if (hand_back) {
+            std::uint32_t *out = grow<Link>(used);
             for (unsigned k = 0; k < used; ++k)
                 if (follows_literal(s[k]) && s[k].rep != 0)
-                    keep(Link{s[k].rep, s[k].rep_pos, s[k].copy_pos});
+                    out = keep(out, Link{s[k].rep, s[k].rep_pos, s[k].copy_pos});
+            history_.resize(static_cast<std::size_t>(out - history_.data()));
         } else {
+            std::uint32_t *out = grow<Step>(used);
             for (unsigned k = 0; k < used; ++k)
-                keep(Step{s[k].rep, s[k].length, s[k].from, s[k].kind});
+                out = keep(out, Step{s[k].rep, s[k].length, s[k].from, s[k].kind});
         }
     }
 
@@ -235,7 +247,12 @@ private:
     // the match finder lists that distance there; it mostly does.)
     static bool outweighed(std::uint32_t cost, std::uint32_t rep, std::uint32_t cheapest)
     {
-        return cheapest != kUnreached && cost > cheapest + (rep != 0 ? long_distance_bits(rep) : 0);
+        return outweighed_by(cost, rep != 0 ? long_distance_bits(rep) : 0, cheapest);
+    }
+    // The same with the new match's bits at that last distance given.
+    static bool outweighed_by(std::uint32_t cost, std::uint32_t distance_bits, std::uint32_t cheapest)
+    {
+        return cheapest != kUnreached && cost > cheapest + distance_bits;
     }
 
     // Keeps the slots of a position sorted by cost, at most one per last distance. Most
@@ -258,36 +275,67 @@ private:
         insert(c, arrival_at(pos), cost, a);
     }
 
+    // A match within the ring (no longer than the nice length, which the ring exceeds),
+    // its arrival built only once the costs let it in.
+    // `distance_bits`: long_distance_bits(d), worked out once for every length.
+    __attribute__((always_inline)) void take_match(std::size_t pos, std::uint32_t cost, std::uint32_t d,
+                                                   std::uint32_t distance_bits, std::uint32_t at_pos,
+                                                   std::uint32_t len, TokenKind kind)
+    {
+        std::uint32_t *c = cost_at(pos);
+        if (c[n_ - 1] <= cost || outweighed_by(cost, distance_bits, c[0]))
+            return;
+        insert(c, arrival_at(pos), cost, {d, at_pos, at_pos, len, 0, kind});
+    }
+
+    // A token from slot k of the visited position that keeps its last distance, within
+    // the ring; its arrival built only once the costs let it in.
+    __attribute__((always_inline)) void take_slot(std::size_t pos, std::uint32_t cost, const Arrival &from,
+                                                  std::uint32_t copy_pos, std::uint32_t len, unsigned k, TokenKind kind)
+    {
+        std::uint32_t *c = cost_at(pos);
+        if (c[n_ - 1] <= cost || outweighed(cost, from.rep, c[0]))
+            return;
+        insert(c, arrival_at(pos), cost, {from.rep, from.rep_pos, copy_pos, len, static_cast<std::uint8_t>(k), kind});
+    }
+
     __attribute__((noinline)) void offer_far(std::size_t pos, std::uint32_t cost, const Arrival &a)
     {
         far_.push_back({pos, far_sequence_++, cost, a});
         std::push_heap(far_.begin(), far_.end(), FarOffer::later);
     }
 
-    __attribute__((noinline)) void insert(std::uint32_t *c, Arrival *s, std::uint32_t cost, const Arrival &a)
+    __attribute__((noinline)) void insert(std::uint32_t *c, Arrival *s, std::uint32_t cost, const Arrival &offered)
     {
-        const unsigned n = n_;
-        unsigned k = 0;
+        // A copy, and a pointer per table: the compiler otherwise reloads the offer's last
+        // distance at every slot (the slots might hold it) and scales an index for each
+        // table, 9 instructions per slot where 7 do.
+        const Arrival a = offered;
+        const std::uint32_t rep = a.rep;
+        const std::uint32_t *ck = c;
+        const Arrival *sk = s;
         // Among arrivals of the same cost the farther last distance goes first: a new
         // match at it would cost more, so a repeat from it saves more, and the last slots
         // are the first to be pushed out (the corpus 33 bytes smaller than in the order
         // of offers, 77 larger than the nearest first).
-        for (; c[k] < cost; ++k)
-            if (s[k].rep == a.rep)
+        for (; *ck < cost; ++ck, ++sk)
+            if (sk->rep == rep)
                 return;
         // Ties apart: a second test per slot in the loop above cost 2 % more instructions
         // in the insertions, for the same output.
-        for (; c[k] == cost; ++k) {
-            if (s[k].rep == a.rep)
+        for (; *ck == cost; ++ck, ++sk) {
+            if (sk->rep == rep)
                 return;
-            if (s[k].rep < a.rep)
+            if (sk->rep < rep)
                 break;
         }
-        unsigned j = k;
-        while (j < n - 1 && c[j] != kUnreached && s[j].rep != a.rep)
-            ++j;
+        const std::size_t k = static_cast<std::size_t>(ck - c);
+        const std::uint32_t *const last = c + (n_ - 1);
+        while (ck < last && *ck != kUnreached && sk->rep != rep)
+            ++ck, ++sk;
+        const std::size_t j = static_cast<std::size_t>(ck - c);
         // A few slots at most: a loop, not a call to memmove.
-        for (unsigned i = j; i > k; --i) {
+        for (std::size_t i = j; i > k; --i) {
             c[i] = c[i - 1];
             s[i] = s[i - 1];
         }
@@ -318,10 +366,38 @@ private:
         return n;
     }
 
+    std::uint32_t two_bytes(std::size_t pos) const
+    {
+        std::uint16_t w;
+        std::memcpy(&w, data_ + pos, sizeof w);
+        return w;
+    }
+
+    // The bytes at pos .. pos + 2 as one number; reads the byte after them too.
+    std::uint32_t three_bytes(std::size_t pos) const
+    {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::uint32_t w;
+        std::memcpy(&w, data_ + pos, sizeof w);
+        return w & 0xFFFFFFu;
+#else
+        return data_[pos] | data_[pos + 1] << 8 | static_cast<std::uint32_t>(data_[pos + 2]) << 16;
+#endif
+    }
+
     bool single_byte_fits(std::size_t pos) const
     {
         if (data_[pos] == 0)
             return true;
+#if defined(__SSE2__)
+        // The fifteen bytes before at once, a load that ends at pos itself (the byte that
+        // always matches, masked out).
+        if (pos >= kSingleByteMaxDistance) {
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data_ + pos - kSingleByteMaxDistance));
+            const __m128i equal = _mm_cmpeq_epi8(before, _mm_set1_epi8(static_cast<char>(data_[pos])));
+            return (_mm_movemask_epi8(equal) & 0x7FFF) != 0;
+        }
+#endif
         std::size_t reach = std::min<std::size_t>(pos, kSingleByteMaxDistance);
         for (std::size_t d = 1; d <= reach; ++d)
             if (data_[pos - d] == data_[pos])
@@ -338,39 +414,35 @@ private:
     {
         if (a.length == 0)
             return false;  // the start: what came before was not parsed here
-        switch (a.kind) {
-        case TokenKind::Literal:
-        case TokenKind::SingleByte:
-            return a.rep != 0 && pos - 1 >= a.rep && data_[pos - 1] == data_[pos - 1 - a.rep];
-        case TokenKind::LongMatch:
-        case TokenKind::RepeatMatch:
+        // Every match: a long match or a repeat at that distance and a repeat after it
+        // are one longer match. A short match and a repeat after it cost 15 bits and the
+        // repeat's length; one long match at the same distance (under 128: 12 bits and
+        // at most two more length bits) from the short match's start ends in the same
+        // place and state, and was offered there unless a closer distance reached that
+        // length. On the bitmaps these were nine in ten of all repeat offers; on the
+        // corpus dropping them changes no stream.
+        if (!follows_literal(a))
             return true;
-        case TokenKind::ShortMatch:
-            // A short match and a repeat after it cost 15 bits and the repeat's length;
-            // one long match at the same distance (under 128: 12 bits and at most two
-            // more length bits) from the short match's start ends in the same place and
-            // state, and was offered there unless a closer distance reached that length.
-            // On the bitmaps these were nine in ten of all repeat offers; on the corpus
-            // dropping them changes no stream.
-            return true;
-        }
-        return false;
+        return a.rep != 0 && pos - 1 >= a.rep && data_[pos - 1] == data_[pos - 1 - a.rep];
     }
 
     // Offers a new-distance match of every length in [from_length, top] that the format
     // can code at distance d; `thin`: of the long ones only those whose gamma length is
-    // one below a power of two (one more byte costs two bits), and top.
+    // one below a power of two (one more byte costs two bits), and top. No top is longer
+    // than the nice length (a longer match is taken whole), so every offer lands in the
+    // ring.
     void offer_match(std::size_t pos, std::uint32_t base, std::uint32_t d,
                      std::uint32_t from_length, std::uint32_t top, bool thin = false)
     {
         const std::uint32_t at_pos = static_cast<std::uint32_t>(pos);
         std::uint32_t len = from_length;
+        // The distance's bits and length adjustment are the same for every length.
+        const std::uint32_t distance_bits = long_distance_bits(d);
         if (d <= kShortMaxDistance)
             for (; len <= top && len <= kShortMaxLength; ++len)
-                offer(pos + len, base + kShortMatchBits, {d, at_pos, at_pos, len, 0, TokenKind::ShortMatch});
-        // The distance's bits and length adjustment are the same for every length.
+                take_match(pos + len, base + kShortMatchBits, d, distance_bits, at_pos, len, TokenKind::ShortMatch);
         const std::uint32_t adjust = long_length_adjust(d);
-        const std::uint32_t distance_cost = base + long_distance_bits(d);
+        const std::uint32_t distance_cost = base + distance_bits;
         len = std::max(len, kMinGamma + adjust);
         if (thin) {
             if (len > top)
@@ -379,12 +451,12 @@ private:
             // first at or above len (all ones up to len's top bit): stepping through every
             // length to test each was a fifth of the bitmaps' instructions.
             for (std::uint32_t g = ~0u >> __builtin_clz(len - adjust); g + adjust < top; g = 2 * g + 1)
-                offer(pos + g + adjust, distance_cost + gamma_bits(g), {d, at_pos, at_pos, g + adjust, 0, TokenKind::LongMatch});
-            offer(pos + top, distance_cost + gamma_bits(top - adjust), {d, at_pos, at_pos, top, 0, TokenKind::LongMatch});
+                take_match(pos + g + adjust, distance_cost + gamma_bits(g), d, distance_bits, at_pos, g + adjust, TokenKind::LongMatch);
+            take_match(pos + top, distance_cost + gamma_bits(top - adjust), d, distance_bits, at_pos, top, TokenKind::LongMatch);
             return;
         }
         for (; len <= top; ++len)
-            offer(pos + len, distance_cost + gamma_bits(len - adjust), {d, at_pos, at_pos, len, 0, TokenKind::LongMatch});
+            take_match(pos + len, distance_cost + gamma_bits(len - adjust), d, distance_bits, at_pos, len, TokenKind::LongMatch);
     }
 
     // Offers every token that starts at pos; returns the first position that still needs
@@ -447,9 +519,11 @@ private:
         const bool single = single_byte_fits(pos);
         const unsigned one_cost = single ? kSingleByteBits : kLiteralBits;
         const TokenKind one_kind = single ? TokenKind::SingleByte : TokenKind::Literal;
-        for (unsigned k = 0; k < used; ++k)
-            offer(pos + 1, c[k] + one_cost,
-                  {s[k].rep, s[k].rep_pos, s[k].copy_pos, 1, static_cast<std::uint8_t>(k), one_kind});
+        // The costs rise from slot to slot: once the next position's slots are all
+        // cheaper than one of these offers, they are for the rest too.
+        const std::uint32_t *next = cost_at(pos + 1);
+        for (unsigned k = 0; k < used && c[k] + one_cost < next[n_ - 1]; ++k)
+            take_slot(pos + 1, c[k] + one_cost, s[k], s[k].copy_pos, 1, k, one_kind);
 
         for (unsigned k = 0; k < used; ++k) {
             if (rep_covered_before(pos, s[k]))
@@ -457,15 +531,12 @@ private:
             const std::uint32_t length =
                 k == 0 ? rep_length : s[k].rep != 0 ? common_length(pos, s[k].rep, limit) : 0;
             const std::uint32_t top = std::min(length, p_.nice_length);
-            Arrival a{s[k].rep, s[k].rep_pos, at_pos, 0, static_cast<std::uint8_t>(k), TokenKind::RepeatMatch};
-            for (std::uint32_t len = kMinGamma; len <= top; ++len) {
-                a.length = len;
-                offer(pos + len, c[k] + repeat_match_bits(len), a);
-            }
-            if (length > top) {
-                a.length = length;
-                offer(pos + length, c[k] + repeat_match_bits(length), a);
-            }
+            // Up to the nice length every repeat lands in the ring.
+            for (std::uint32_t len = kMinGamma; len <= top; ++len)
+                take_slot(pos + len, c[k] + repeat_match_bits(len), s[k], at_pos, len, k, TokenKind::RepeatMatch);
+            if (length > top)
+                offer(pos + length, c[k] + repeat_match_bits(length),
+                      {s[k].rep, s[k].rep_pos, at_pos, length, static_cast<std::uint8_t>(k), TokenKind::RepeatMatch});
         }
 
         // A new distance costs the same from every slot, and leaves the same state, so
@@ -548,9 +619,12 @@ private:
         if (arrivals == 0 && !back_soon)
             return;
         std::uint32_t x = chain.prev[pos - chain.begin];
+        // The first three bytes as one word: an occurrence x lies before pos, so the word
+        // read there ends by pos + 2, inside the chunk.
+        const std::uint32_t key = data_[pos] | data_[pos + 1] << 8 | static_cast<std::uint32_t>(data_[pos + 2]) << 16;
         const unsigned deepest = deeper ? std::max(p_.occurrence_depth, kBackSoonShortDepth) : p_.occurrence_depth;
         for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < deepest; ++depth) {
-            if (data_[x] == data_[pos] && data_[x + 1] == data_[pos + 1] && data_[x + 2] == data_[pos + 2]) {
+            if (three_bytes(x) == key) {
                 const std::uint32_t d = static_cast<std::uint32_t>(pos - x);
                 if (depth < p_.occurrence_depth)
                     for (unsigned i = 0; i < arrivals; ++i)
@@ -617,8 +691,9 @@ private:
     // position holds already), the rest is not.
     __attribute__((always_inline)) void hand_back_distance(std::uint32_t rep_pos, std::uint32_t d, unsigned depth)
     {
-        if (depth >= kMaxHandBackDepth || rep_pos == kNoPosition || rep_pos < m_.begin ||
-            rep_pos < d)
+        // One unsigned test for a position before the chunk and for none: kNoPosition lies
+        // past every chunk's end, inputs being shorter than 2^31 bytes.
+        if (depth >= kMaxHandBackDepth || rep_pos - m_.begin >= m_.end - m_.begin || rep_pos < d)
             return;
         std::uint32_t &handed = handed_[rep_pos - m_.begin];
         if (handed == d)
@@ -629,6 +704,11 @@ private:
         if (seen == pair)
             return;
         seen = pair;
+        // Most distances handed back this far do not copy the position's first two
+        // bytes: those are turned away here, without the call.
+        if (std::min<std::size_t>(m_.end - rep_pos, p_.nice_length) < kMinGamma ||
+            two_bytes(rep_pos) != two_bytes(rep_pos - d))
+            return;
         hand_back_further(rep_pos, d, depth);
     }
 
