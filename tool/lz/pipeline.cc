@@ -596,15 +596,21 @@ std::vector<Window> plan_windows(std::size_t size, const PipelineParams &params)
 
 namespace {
 
-// Hands the joiner every chunk done by now, in order; with `all`, waits for the rest
-// and hands each as it comes with those done beside it.
+// Chunks handed to the joiner at once, whose seams but the first are parsed ahead side by
+// side: each such parse holds a scratch (about 1.5 MiB) and a thread, and when the joins
+// fell behind on a large input a batch of fifteen took `quorvel build` of the five
+// largest corpus files from 115 to 136 MiB.
+constexpr std::size_t kJoinedAtOnce = 4;
+
+// Hands the joiner the chunks done by now, in order, a few at a time; with `all`, waits
+// for the rest and hands each as it comes with those done beside it.
 void join_ready(ParsePool &pool, SeamJoiner &joiner, bool all)
 {
     for (;;) {
         std::vector<Part> parts(1);
         if (!(all ? pool.wait_ready(parts[0]) : pool.pop_ready(parts[0])))
             return;
-        for (Part part; pool.pop_ready(part);)
+        for (Part part; parts.size() < kJoinedAtOnce && pool.pop_ready(part);)
             parts.push_back(std::move(part));
         joiner.add(parts);
     }
