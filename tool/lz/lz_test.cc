@@ -227,6 +227,62 @@ TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
     }
 }
 
+// An arrival that carries a distance through literals to a repeat that no new match at
+// that distance can code (two bytes from 1,280 on, three from 32,000 on) is kept while
+// its excess over the cheapest arrival is below what the repeat saves against literals:
+// here the literal path costs 11 and 20 bits more than a match over the same bytes, the
+// most those repeats can make up, and wins by one bit.
+TEST(LzCompress, KeepsTheArrivalForARepeatThatNoMatchCanCode)
+{
+    struct Case {
+        std::uint32_t distance;
+        Bytes between;  // after the copy; also planted 200 back, where a match codes them
+        Bytes repeat;   // then copied from the same distance as the copy
+    };
+    const Case cases[] = {
+        // 9 + 7 + 9 bits as a literal, a single byte and a literal; 14 as a match of 3
+        {2000, {0x31, 0x31, 0x23}, {0x5C, 0x66}},
+        // 36 bits as literals, 16 as a match of 4
+        {40000, {0x31, 0x72, 0x23, 0x54}, {0x5C, 0x66, 0x0F}},
+    };
+    const Bytes copy = {0x41, 0x06, 0x17, 0x48, 0x29, 0x1A, 0x6B, 0x7C};
+    for (const Case &c : cases) {
+        std::mt19937 rng(7);
+        Bytes d;
+        auto noise = [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i)
+                d.push_back(static_cast<std::uint8_t>(rng() | 0x80));  // none of the planted values
+        };
+        auto put = [&](const Bytes &b) { d.insert(d.end(), b.begin(), b.end()); };
+        noise(1000);
+        const std::size_t source = d.size();
+        put(copy);
+        noise(c.between.size());
+        put(c.repeat);
+        noise(c.distance - copy.size() - c.between.size() - c.repeat.size() - 200 + copy.size());
+        put(c.between);
+        noise(200 - copy.size() - c.between.size());
+        const std::size_t here = d.size();
+        put(copy);
+        put(c.between);
+        const std::size_t repeat_at = d.size();
+        put(c.repeat);
+        noise(50);
+        ASSERT_EQ(here - source, c.distance);
+        for (int level = 5; level <= 9; ++level) {
+            const std::string what = "distance " + std::to_string(c.distance) + ", level " + std::to_string(level);
+            Trace t = round_trip(d, level, what);
+            std::size_t pos = 1;  // the first byte has no token
+            bool found = false;
+            for (std::size_t i = 0; i < t.tokens.size() && pos <= repeat_at; pos += t.tokens[i++].length)
+                if (pos == repeat_at)
+                    found = t.tokens[i].kind == TokenKind::RepeatMatch && t.tokens[i].distance == c.distance &&
+                            t.tokens[i].length == c.repeat.size();
+            EXPECT_TRUE(found) << what;
+        }
+    }
+}
+
 TEST(LzCompress, RoundTripsManyShortRandomInputs)
 {
     std::mt19937 seeds(2024);

@@ -218,6 +218,7 @@ private:
 
     void forward(bool hand_back)
     {
+        repeat_credit_ = !hand_back;
         previous_visit_ = 0;
         far_.clear();
         far_sequence_ = 0;
@@ -244,15 +245,36 @@ private:
     // An arrival that costs more than the cheapest one at its position by more than a
     // new match at its last distance would cost can only win through a repeat match that
     // the cheapest arrival could replace by that new match, so it is not kept. (Exact when
-    // the match finder lists that distance there; it mostly does.)
-    static bool outweighed(std::uint32_t cost, std::uint32_t rep, std::uint32_t cheapest)
+    // the match finder lists that distance there; it mostly does.) The pass that makes the
+    // parse counts the repeat's own bits too (repeat_credit_).
+    bool outweighed(std::uint32_t cost, std::uint32_t rep, std::uint32_t cheapest) const
     {
-        return outweighed_by(cost, rep != 0 ? long_distance_bits(rep) : 0, cheapest);
+        return outweighed_by(cost, rep != 0 ? long_distance_bits(rep) - repeat_credit(rep) : 0, cheapest);
     }
-    // The same with the new match's bits at that last distance given.
+    // The same with the bound at that last distance given.
     static bool outweighed_by(std::uint32_t cost, std::uint32_t distance_bits, std::uint32_t cheapest)
     {
         return cheapest != kUnreached && cost > cheapest + distance_bits;
+    }
+
+    // A repeat of L bytes costs 4 + gamma(L) bits; a new match at its distance, which the
+    // cheapest arrival may start, that distance's bits and at most gamma(L). So a repeat
+    // saves at most the distance's bits less 4, and an arrival whose excess over the
+    // cheapest is that much or more can at best tie with the cheapest from there on: it is
+    // dropped. The lengths that no new match at the distance can code save at most what
+    // the literals they replace cost less the repeat's 6 bits: two bytes 12 (from
+    // kMidLimit, where a match needs 3 and the distance costs at least 16 bits), three
+    // bytes 21 (from kFarLimit, where it needs 4 and costs at least 24): there one bit
+    // more is kept.
+    // Only in the pass that makes the parse: the first pass's arrivals carry distances
+    // back to the matches that set them, where a repeat is not the point (there the
+    // tighter bound cost 0.01 % of the corpus; in the last pass it frees slots and saves
+    // 166 bytes, for 3 to 5 % fewer instructions).
+    unsigned repeat_credit(std::uint32_t rep) const
+    {
+        if (!repeat_credit_)
+            return 0;
+        return rep >= kFarLimit ? 4 : 5;
     }
 
     // Keeps the slots of a position sorted by cost, at most one per last distance. Most
@@ -277,13 +299,14 @@ private:
 
     // A match within the ring (no longer than the nice length, which the ring exceeds),
     // its arrival built only once the costs let it in.
-    // `distance_bits`: long_distance_bits(d), worked out once for every length.
+    // `bound`: the excess over the cheapest up to which an arrival with last distance d is
+    // kept (outweighed), worked out once for every length.
     __attribute__((always_inline)) void take_match(std::size_t pos, std::uint32_t cost, std::uint32_t d,
-                                                   std::uint32_t distance_bits, std::uint32_t at_pos,
+                                                   std::uint32_t bound, std::uint32_t at_pos,
                                                    std::uint32_t len, TokenKind kind)
     {
         std::uint32_t *c = cost_at(pos);
-        if (c[n_ - 1] <= cost || outweighed_by(cost, distance_bits, c[0]))
+        if (c[n_ - 1] <= cost || outweighed_by(cost, bound, c[0]))
             return;
         insert(c, arrival_at(pos), cost, {d, at_pos, at_pos, len, 0, kind});
     }
@@ -438,9 +461,10 @@ private:
         std::uint32_t len = from_length;
         // The distance's bits and length adjustment are the same for every length.
         const std::uint32_t distance_bits = long_distance_bits(d);
+        const std::uint32_t bound = distance_bits - repeat_credit(d);
         if (d <= kShortMaxDistance)
             for (; len <= top && len <= kShortMaxLength; ++len)
-                take_match(pos + len, base + kShortMatchBits, d, distance_bits, at_pos, len, TokenKind::ShortMatch);
+                take_match(pos + len, base + kShortMatchBits, d, bound, at_pos, len, TokenKind::ShortMatch);
         const std::uint32_t adjust = long_length_adjust(d);
         const std::uint32_t distance_cost = base + distance_bits;
         len = std::max(len, kMinGamma + adjust);
@@ -451,12 +475,12 @@ private:
             // first at or above len (all ones up to len's top bit): stepping through every
             // length to test each was a fifth of the bitmaps' instructions.
             for (std::uint32_t g = ~0u >> __builtin_clz(len - adjust); g + adjust < top; g = 2 * g + 1)
-                take_match(pos + g + adjust, distance_cost + gamma_bits(g), d, distance_bits, at_pos, g + adjust, TokenKind::LongMatch);
-            take_match(pos + top, distance_cost + gamma_bits(top - adjust), d, distance_bits, at_pos, top, TokenKind::LongMatch);
+                take_match(pos + g + adjust, distance_cost + gamma_bits(g), d, bound, at_pos, g + adjust, TokenKind::LongMatch);
+            take_match(pos + top, distance_cost + gamma_bits(top - adjust), d, bound, at_pos, top, TokenKind::LongMatch);
             return;
         }
         for (; len <= top; ++len)
-            take_match(pos + len, distance_cost + gamma_bits(len - adjust), d, distance_bits, at_pos, len, TokenKind::LongMatch);
+            take_match(pos + len, distance_cost + gamma_bits(len - adjust), d, bound, at_pos, len, TokenKind::LongMatch);
     }
 
     // Offers every token that starts at pos; returns the first position that still needs
@@ -921,6 +945,7 @@ private:
     // Ends and distances of the copies lately offered to the runs before them.
     static constexpr unsigned kSoonSeenBits = 8;
     std::array<std::uint64_t, std::size_t{1} << kSoonSeenBits> soon_seen_{};
+    bool repeat_credit_ = false;  // the pass that makes the parse (outweighed)
     std::size_t previous_visit_ = 0;
     std::uint32_t previous_cheapest_ = 0;
 };
