@@ -744,6 +744,12 @@ private:
         if (len < kMinGamma)
             return;
         extra_.push_back({d, static_cast<std::uint32_t>(rep_pos - m_.begin), len, false});
+        // The same copy one byte later and one shorter, at that length only: the token
+        // before may take the byte for no more bits (its gamma length does not grow) and
+        // this one gets shorter, and that position's list seldom has d (a closer
+        // distance copies as many bytes there).
+        if (len > kMinGamma && rep_pos + 1 < m_.end)
+            extra_.push_back({d, static_cast<std::uint32_t>(rep_pos + 1 - m_.begin), len - 1, true});
         unsigned count;
         const Link *s = history_at<Link>(rep_pos, count);
         for (unsigned k = 0; k < count; ++k)
