@@ -283,6 +283,45 @@ TEST(LzCompress, KeepsTheArrivalForARepeatThatNoMatchCanCode)
     }
 }
 
+// A copy of a run of period 3 and the bytes after it: at the copy's start every earlier
+// piece of the run copies at least 255 bytes, the most the match finder tells apart, and
+// the closest of them hides the farther copy, which only shows where the closer ones end.
+// It is taken from its start, whole, past the nice length and past the longest a handed-
+// back distance records.
+TEST(LzCompress, TakesALongCopyFromItsStartWhereCloserOnesHideIt)
+{
+    for (std::size_t after : {600, 2100}) {
+        std::mt19937 rng(11);
+        Bytes d;
+        auto noise = [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i)
+                d.push_back(static_cast<std::uint8_t>(rng() | 0x80));
+        };
+        noise(50);
+        const std::size_t source = d.size();
+        for (int i = 0; i < 200; ++i)
+            d.insert(d.end(), {0x11, 0x22, 0x33});
+        noise(after);
+        const std::size_t copied = d.size() - source;
+        noise(300);
+        const std::size_t here = d.size();
+        d.insert(d.end(), d.begin() + source, d.begin() + source + copied);
+        noise(100);
+        const std::uint32_t dist = static_cast<std::uint32_t>(here - source);
+        for (int level : {7, 9}) {
+            const std::string what = std::to_string(copied) + " bytes, level " + std::to_string(level);
+            Trace t = round_trip(d, level, what);
+            std::size_t pos = 1;  // the first byte has no token
+            bool found = false;
+            for (std::size_t i = 0; i < t.tokens.size() && pos <= here; pos += t.tokens[i++].length)
+                if (pos == here)
+                    found = t.tokens[i].kind == TokenKind::LongMatch && t.tokens[i].distance == dist &&
+                            t.tokens[i].length == copied;
+            EXPECT_TRUE(found) << what;
+        }
+    }
+}
+
 TEST(LzCompress, RoundTripsManyShortRandomInputs)
 {
     std::mt19937 seeds(2024);

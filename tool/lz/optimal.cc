@@ -515,6 +515,8 @@ private:
         // before, and their runs of hundreds of bytes took a sixth of the instructions.
         const std::uint32_t rep_length = s[0].rep != 0 ? common_length(pos, s[0].rep, limit) : 0;
         const std::uint32_t longest_match = first != last ? std::min(first->length, limit) : 0;
+        if (hand_back && longest_match >= kMinGamma)
+            extend_back(pos, first->distance, longest_match);
 
         // A long enough match from the cheapest arrival is taken as it is: weighing every
         // way to cut it costs time for bits that do not show at these lengths. The
@@ -601,11 +603,45 @@ private:
                 ++next_extra_;
             for (; next_extra_ < extra_.size() && extra_[next_extra_].offset == offset; ++next_extra_) {
                 const HandedBack &m = extra_[next_extra_];
-                const std::uint32_t top = std::min<std::uint32_t>(m.length, limit);
+                // A full copy handed back at the longest a HandedBack holds may run on.
+                const std::uint32_t top = m.full_only && m.length == HandedBack::kMaxLength
+                                              ? common_length(pos, m.distance, limit)
+                                              : std::min<std::uint32_t>(m.length, limit);
+                if (top > p_.nice_length) {
+                    // Past the ring's reach: one offer, which may wait apart.
+                    offer(pos + top, base + long_match_bits(m.distance, top),
+                          {m.distance, at_pos, at_pos, top, 0, TokenKind::LongMatch});
+                    continue;
+                }
                 offer_match(pos, base, m.distance, m.full_only ? top : kMinGamma, top);
             }
         }
         return pos + 1;
+    }
+
+    // The match finder's lengths stop at 255, and at that depth it keeps the closest
+    // distance only: a farther one that copies thousands of bytes (a bitmap's row stride
+    // beside a run of period 3) shows up only where the closer ones end, in the middle of
+    // its copy. Where the longest match here also copied the bytes before, it is handed
+    // back to where its copy starts, at its full length, once per copy (every position of
+    // it that is visited finds the same).
+    void extend_back(std::size_t pos, std::uint32_t d, std::uint32_t length)
+    {
+        if (pos == m_.begin || pos - 1 < d || data_[pos - 1] != data_[pos - 1 - d])
+            return;
+        if (d == extended_distance_ && pos + length == extended_end_)
+            return;
+        extended_distance_ = d;
+        extended_end_ = pos + length;
+        std::size_t start = pos - 1;
+        while (start > m_.begin && start - 1 >= d && data_[start - 1] == data_[start - 1 - d] &&
+               pos - start < HandedBack::kMaxLength)
+            --start;
+        // Past the nice length too: the match from here would otherwise stop in the middle
+        // of the one taken whole, whose positions are not visited.
+        const std::uint32_t full = std::min<std::uint32_t>(length + static_cast<std::uint32_t>(pos - start),
+                                                           HandedBack::kMaxLength);
+        extra_.push_back({d, static_cast<std::uint32_t>(start - m_.begin), full, true});
     }
 
     // The arrival's last distance came from a match and may have been repeated since; the
@@ -952,6 +988,9 @@ private:
     static constexpr unsigned kSoonSeenBits = 8;
     std::array<std::uint64_t, std::size_t{1} << kSoonSeenBits> soon_seen_{};
     bool repeat_credit_ = false;  // the pass that makes the parse (outweighed)
+    // The copy that extend_back handed back last: its distance and where it ends.
+    std::uint32_t extended_distance_ = 0;
+    std::size_t extended_end_ = 0;
     std::size_t previous_visit_ = 0;
     std::uint32_t previous_cheapest_ = 0;
 };
