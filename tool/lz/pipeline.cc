@@ -106,6 +106,127 @@ void list_matches(MatchFinder &finder, ChunkMatches &m, unsigned max_matches)
     }
 }
 
+// Where tokens[i], starting at `pos`, runs past `at`, it becomes two tokens that meet
+// there: a run of literals two runs; a long or repeat match the same copy up to `at` and
+// a repeat of the rest, where both parts are long enough to be written (the reducer joins
+// them again where the stretch is not taken). So a stretch reaches kSeamReach into both
+// chunks whatever their tokens: on images one match often runs over a seam's whole reach,
+// and the stretch was skipped there before (4 KiB chunks cost header-metro.bmp 13 bytes
+// then, none now; splitting only those matches cost it 9, as the stretches that started
+// at a boundary close to the seam had little room).
+void split_at(std::vector<Token> &tokens, std::size_t i, std::size_t pos, std::size_t at)
+{
+    const Token t = tokens[i];
+    if (pos >= at || pos + t.length <= at)
+        return;
+    const std::uint32_t head = static_cast<std::uint32_t>(at - pos);
+    const std::uint32_t tail = t.length - head;
+    switch (t.kind) {
+    case TokenKind::Literal:
+        tokens.insert(tokens.begin() + i, {TokenKind::Literal, head, 0});
+        tokens[i + 1].length = tail;
+        return;
+    case TokenKind::LongMatch:
+    case TokenKind::RepeatMatch:
+        if (tail < 2 || head < (t.kind == TokenKind::LongMatch ? long_min_length(t.distance) : 2))
+            return;
+        tokens.insert(tokens.begin() + i, {t.kind, head, t.distance});
+        tokens[i + 1] = {TokenKind::RepeatMatch, tail, t.distance};
+        return;
+    default:
+        return;
+    }
+}
+
+// Where a stretch starts and ends, and what it starts and ends with.
+struct Stretch {
+    std::size_t i = 0, j = 0;   // the first tokens of the previous and next chunk after it
+    std::size_t start = 0, end = 0;
+    std::uint32_t rep = 0, rep_before = 0, final_rep = 0;
+    bool known_rep = false;     // a token in the previous chunk set `rep`
+};
+
+// A stretch parsed ahead, from the chunks' tokens as they came.
+struct Ahead {
+    Stretch at;
+    bool parsed = false;
+    std::vector<Token> tokens;
+};
+
+// The stretch around the seam between `prev` (from `pos`, where the last distance is
+// `rep`) and `next`; false where there is none.
+bool locate(std::vector<Token> &prev, std::size_t pos, std::uint32_t rep, std::vector<Token> &next,
+                   const ChunkEdges &before, const ChunkEdges &after, Stretch &s)
+{
+    const std::size_t seam = after.begin;
+    // The stretch starts at the first boundary of the previous chunk's tokens at or
+    // after seam - kSeamReach (a run of literals or a match is split there), with the
+    // last distance that every token before it leaves. Those tokens start where the
+    // stretch of the seam before them ended.
+    const std::size_t from = std::max(pos, seam - std::min(seam - before.begin, kSeamReach));
+    s.rep = s.rep_before = rep;
+    std::size_t i = 0;
+    for (; i < prev.size() && pos < from; ++i) {
+        s.rep_before = s.rep;
+        split_at(prev, i, pos, from);
+        if (sets_distance(prev[i])) {
+            s.rep = prev[i].distance;
+            s.known_rep = true;
+        }
+        pos += prev[i].length;
+    }
+    s.i = i;
+    s.start = pos;
+    if (s.start >= seam)
+        return false;
+    // It ends at the last boundary of the next chunk's tokens at or before
+    // seam + kSeamReach (split there too), where the tokens after it expect the last
+    // distance of the latest match before it (any, if there was none: they use no
+    // repeat before their own first match).
+    const std::size_t to_limit = std::min(after.end, seam + kSeamReach);
+    std::size_t end = seam, j = 0;
+    for (; j < next.size(); ++j) {
+        split_at(next, j, end, to_limit);
+        if (end + next[j].length > to_limit)
+            break;
+        if (sets_distance(next[j]))
+            s.final_rep = next[j].distance;
+        end += next[j].length;
+    }
+    s.j = j;
+    s.end = end;
+    return end > seam;
+}
+
+ChunkMatches stretch_matches(const Stretch &s, const ChunkEdges &before, const ChunkEdges &after)
+{
+    const std::size_t seam = after.begin;
+    ChunkMatches m;
+    m.begin = s.start;
+    m.end = s.end;
+    m.initial_rep = s.rep;
+    m.final_rep = s.final_rep;
+    m.occurrences = after.occurrences;  // its window holds both sides
+    m.offsets.push_back(0);
+    const std::size_t tail_begin = before.end - (before.tail_offsets.size() - 1);
+    append_lists(before.tail_offsets, before.tail, s.start - tail_begin, seam - s.start, m.offsets, m.matches);
+    append_lists(after.head_offsets, after.head, 0, s.end - seam, m.offsets, m.matches);
+    return m;
+}
+
+// The stretch of the seam between two chunks, parsed from their tokens as they came
+// (it holds only where those tokens themselves set the last distance at its start).
+Ahead parse_ahead(const std::uint8_t *data, const ParseParams &params, std::vector<Token> &prev,
+                  std::vector<Token> &next, const ChunkEdges &before, const ChunkEdges &after, ParseScratch &scratch)
+{
+    Ahead a;
+    if (!locate(prev, before.begin, 0, next, before, after, a.at) || !a.at.known_rep)
+        return a;
+    a.tokens = parse_optimal(data, stretch_matches(a.at, before, after), params, scratch);
+    a.parsed = true;
+    return a;
+}
+
 // A chunk to parse. Its matches are listed already, or, with `walk_from`, listed by the
 // worker on a fork of that finder (whose window starts at `window_begin`).
 struct Job {
@@ -120,6 +241,7 @@ struct Job {
 struct Part {
     std::vector<Token> tokens;
     ChunkEdges edges;
+    Ahead seam_before;  // the stretch of the seam before this chunk, if parsed ahead
 };
 
 Part run_job(const std::uint8_t *data, Job &job, const ParseParams &params, ParseScratch &scratch)
@@ -274,16 +396,68 @@ private:
             } catch (...) {
                 error = std::current_exception();
             }
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (error && !error_)
-                error_ = error;
-            results_[job.index] = std::move(part);
-            done_[job.index] = true;
-            done_bytes_ += job.matches.end - job.matches.begin;
-            --pending_;
+            const std::size_t k = job.index;
+            Seam seams[2];
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (error && !error_)
+                    error_ = error;
+                results_[k] = std::move(part);
+                done_[k] = true;
+                done_bytes_ += job.matches.end - job.matches.begin;
+                --pending_;
+                if (!error_) {
+                    if (k > 0 && k - 1 >= next_out_ && done_[k - 1])
+                        seams[0] = seam_between(k - 1);
+                    if (k + 1 < results_.size() && done_[k + 1])
+                        seams[1] = seam_between(k);
+                }
+            }
             room_.notify_one();
             finished_.notify_all();
+            for (Seam &seam : seams)
+                if (seam.next_index != 0)
+                    parse_seam(seam, scratch);
         }
+    }
+
+    // A seam whose chunks are both done, with copies of what its stretch is parsed from;
+    // next_index 0: none.
+    struct Seam {
+        std::size_t next_index = 0;
+        std::vector<Token> prev, next;
+        ChunkEdges before, after;
+    };
+
+    // Under the lock.
+    Seam seam_between(std::size_t k)
+    {
+        Seam s;
+        s.next_index = k + 1;
+        s.prev = results_[k].tokens;
+        s.next = results_[k + 1].tokens;
+        s.before = results_[k].edges;
+        s.after = results_[k + 1].edges;
+        return s;
+    }
+
+    // The chunk that finishes second of two neighbours parses the stretch of their seam
+    // ahead of its join, with its scratch still warm, where it would otherwise wait its
+    // turn in the joins after the last chunk (on a small input, 3 to 5 ms of seams one
+    // after another on the joining thread). A stretch that fails is left to the join.
+    void parse_seam(Seam &seam, ParseScratch &scratch)
+    {
+        Ahead a;
+        try {
+            a = parse_ahead(data_, params_, seam.prev, seam.next, seam.before, seam.after, scratch);
+        } catch (...) {
+            return;
+        }
+        if (!a.parsed)
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (seam.next_index >= next_out_)
+            results_[seam.next_index].seam_before = std::move(a);
     }
 
     const std::uint8_t *data_;
@@ -303,38 +477,6 @@ private:
     ParseScratch inline_scratch_;
 };
 
-
-// Where tokens[i], starting at `pos`, runs past `at`, it becomes two tokens that meet
-// there: a run of literals two runs; a long or repeat match the same copy up to `at` and
-// a repeat of the rest, where both parts are long enough to be written (the reducer joins
-// them again where the stretch is not taken). So a stretch reaches kSeamReach into both
-// chunks whatever their tokens: on images one match often runs over a seam's whole reach,
-// and the stretch was skipped there before (4 KiB chunks cost header-metro.bmp 13 bytes
-// then, none now; splitting only those matches cost it 9, as the stretches that started
-// at a boundary close to the seam had little room).
-void split_at(std::vector<Token> &tokens, std::size_t i, std::size_t pos, std::size_t at)
-{
-    const Token t = tokens[i];
-    if (pos >= at || pos + t.length <= at)
-        return;
-    const std::uint32_t head = static_cast<std::uint32_t>(at - pos);
-    const std::uint32_t tail = t.length - head;
-    switch (t.kind) {
-    case TokenKind::Literal:
-        tokens.insert(tokens.begin() + i, {TokenKind::Literal, head, 0});
-        tokens[i + 1].length = tail;
-        return;
-    case TokenKind::LongMatch:
-    case TokenKind::RepeatMatch:
-        if (tail < 2 || head < (t.kind == TokenKind::LongMatch ? long_min_length(t.distance) : 2))
-            return;
-        tokens.insert(tokens.begin() + i, {t.kind, head, t.distance});
-        tokens[i + 1] = {TokenKind::RepeatMatch, tail, t.distance};
-        return;
-    default:
-        return;
-    }
-}
 
 // Chunks are parsed apart, each from no last distance and with its matches cut at its
 // end. Once a chunk and the one after it are both done, the stretch around their seam
@@ -369,13 +511,15 @@ public:
             spare_.push_back(std::make_unique<ParseScratch>());
         std::vector<std::future<Ahead>> ahead(parts.size());
         for (std::size_t t = 1; t < parts.size(); ++t)
-            ahead[t] = std::async(std::launch::async,
-                                  [this, prev = parts[t - 1].tokens, next = parts[t].tokens, &before = edges_[first + t - 1],
-                                   &after = edges_[first + t], scratch = spare_[t - 1].get()]() mutable {
-                                      return parse_ahead(prev, next, before, after, *scratch);
-                                  });
+            if (!parts[t].seam_before.parsed)
+                ahead[t] = std::async(std::launch::async,
+                                      [this, prev = parts[t - 1].tokens, next = parts[t].tokens,
+                                       &before = edges_[first + t - 1], &after = edges_[first + t],
+                                       scratch = spare_[t - 1].get()]() mutable {
+                                          return parse_ahead(data_, params_, prev, next, before, after, *scratch);
+                                      });
         for (std::size_t t = 0; t < parts.size(); ++t) {
-            Ahead a = t > 0 ? ahead[t].get() : Ahead{};
+            Ahead a = ahead[t].valid() ? ahead[t].get() : std::move(parts[t].seam_before);
             add(parts[t].tokens, a);
         }
     }
@@ -383,21 +527,6 @@ public:
     void finish() { release(previous_); }
 
 private:
-    // Where a stretch starts and ends, and what it starts and ends with.
-    struct Stretch {
-        std::size_t i = 0, j = 0;   // the first tokens of the previous and next chunk after it
-        std::size_t start = 0, end = 0;
-        std::uint32_t rep = 0, rep_before = 0, final_rep = 0;
-        bool known_rep = false;     // a token in the previous chunk set `rep`
-    };
-
-    // A stretch parsed ahead, from the chunks' tokens as they came.
-    struct Ahead {
-        Stretch at;
-        bool parsed = false;
-        std::vector<Token> tokens;
-    };
-
     void add(std::vector<Token> &tokens, Ahead &ahead)
     {
         std::size_t begin = edges_[0].begin;
@@ -409,17 +538,6 @@ private:
         holding_ = true;
         held_begin_ = begin;
         previous_.swap(tokens);
-    }
-
-    Ahead parse_ahead(std::vector<Token> &prev, std::vector<Token> &next, const ChunkEdges &before,
-                      const ChunkEdges &after, ParseScratch &scratch) const
-    {
-        Ahead a;
-        if (!locate(prev, before.begin, 0, next, before, after, a.at) || !a.at.known_rep)
-            return a;
-        a.tokens = parse_optimal(data_, stretch_matches(a.at, before, after), params_, scratch);
-        a.parsed = true;
-        return a;
     }
 
     void release(std::vector<Token> &tokens)
@@ -446,67 +564,6 @@ private:
                 reducer.push(*t);
         reducer.finish();
         return bits;
-    }
-
-    // The stretch around the seam between `prev` (from `pos`, where the last distance is
-    // `rep`) and `next`; false where there is none.
-    static bool locate(std::vector<Token> &prev, std::size_t pos, std::uint32_t rep, std::vector<Token> &next,
-                       const ChunkEdges &before, const ChunkEdges &after, Stretch &s)
-    {
-        const std::size_t seam = after.begin;
-        // The stretch starts at the first boundary of the previous chunk's tokens at or
-        // after seam - kSeamReach (a run of literals or a match is split there), with the
-        // last distance that every token before it leaves. Those tokens start where the
-        // stretch of the seam before them ended.
-        const std::size_t from = std::max(pos, seam - std::min(seam - before.begin, kSeamReach));
-        s.rep = s.rep_before = rep;
-        std::size_t i = 0;
-        for (; i < prev.size() && pos < from; ++i) {
-            s.rep_before = s.rep;
-            split_at(prev, i, pos, from);
-            if (sets_distance(prev[i])) {
-                s.rep = prev[i].distance;
-                s.known_rep = true;
-            }
-            pos += prev[i].length;
-        }
-        s.i = i;
-        s.start = pos;
-        if (s.start >= seam)
-            return false;
-        // It ends at the last boundary of the next chunk's tokens at or before
-        // seam + kSeamReach (split there too), where the tokens after it expect the last
-        // distance of the latest match before it (any, if there was none: they use no
-        // repeat before their own first match).
-        const std::size_t to_limit = std::min(after.end, seam + kSeamReach);
-        std::size_t end = seam, j = 0;
-        for (; j < next.size(); ++j) {
-            split_at(next, j, end, to_limit);
-            if (end + next[j].length > to_limit)
-                break;
-            if (sets_distance(next[j]))
-                s.final_rep = next[j].distance;
-            end += next[j].length;
-        }
-        s.j = j;
-        s.end = end;
-        return end > seam;
-    }
-
-    static ChunkMatches stretch_matches(const Stretch &s, const ChunkEdges &before, const ChunkEdges &after)
-    {
-        const std::size_t seam = after.begin;
-        ChunkMatches m;
-        m.begin = s.start;
-        m.end = s.end;
-        m.initial_rep = s.rep;
-        m.final_rep = s.final_rep;
-        m.occurrences = after.occurrences;  // its window holds both sides
-        m.offsets.push_back(0);
-        const std::size_t tail_begin = before.end - (before.tail_offsets.size() - 1);
-        append_lists(before.tail_offsets, before.tail, s.start - tail_begin, seam - s.start, m.offsets, m.matches);
-        append_lists(after.head_offsets, after.head, 0, s.end - seam, m.offsets, m.matches);
-        return m;
     }
 
     // Returns where the tokens left in `next` start.
