@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "lz_test_support.h"
@@ -199,6 +200,26 @@ TEST(LzPipeline, MatchOverASeamGoesOnAsItsRepeat)
         }
         EXPECT_TRUE(over) << threads << " threads";
     }
+}
+
+// The tokens go to the sink on a thread of their own when there are workers: a sink that
+// fails there ends the whole parse with its error, neither a hang nor a lost exception,
+// whether it fails on the first chunk, later, or on the one before the last (49 chunks of
+// 4 KiB), once every chunk has been handed out, with one thread or several.
+TEST(LzPipeline, ASinkThatFailsEndsTheParseWithItsError)
+{
+    const Bytes input = planted_copies(9, 200000, 20000, 300, 8);
+    for (unsigned threads : {1u, 3u, 8u})
+        for (std::size_t fail_at : {0u, 5u, 47u}) {
+            std::size_t parts = 0;
+            auto sink = [&](std::vector<Token> &) {
+                if (parts++ == fail_at)
+                    throw std::runtime_error("sink failed");
+            };
+            EXPECT_THROW(parse_pipeline(input.data(), input.size(), level9_like(4096, threads), sink, nullptr),
+                         std::runtime_error)
+                << threads << " threads, failing at part " << fail_at;
+        }
 }
 
 // "PQR", a new byte, then "STUVW": both copies exist together 3000 bytes back, and each
