@@ -1,0 +1,207 @@
+#include "parse_pool.h"
+
+namespace quorvel::lz {
+
+// Lists the matches of the positions [m.begin, m.end) as `finder` walks them.
+void list_matches(MatchFinder &finder, ChunkMatches &m, unsigned max_matches)
+{
+    std::vector<Match> found(max_matches);
+    m.offsets.reserve(m.end - m.begin + 1);
+    m.offsets.push_back(0);
+    // Room for the most matches there can be, never grown or copied: only the pages
+    // written take memory (3 matches a position on average, 64 at most).
+    m.matches.reserve((m.end - m.begin) * max_matches);
+    for (std::size_t pos = m.begin; pos < m.end; ++pos) {
+        const std::size_t n = finder.advance(found.data(), max_matches);
+        m.matches.insert(m.matches.end(), found.begin(), found.begin() + n);
+        m.offsets.push_back(static_cast<std::uint32_t>(m.matches.size()));
+    }
+}
+
+Part run_job(const std::uint8_t *data, Job &job, const ParseParams &params, ParseScratch &scratch)
+{
+    ChunkMatches &m = job.matches;
+    if (job.walk_from) {
+        std::unique_ptr<MatchFinder> walk = job.walk_from->fork_at(m.begin - job.window_begin);
+        list_matches(*walk, m, job.max_matches);
+    }
+    Part part;
+    part.edges = edges_of(m);
+    part.tokens = parse_optimal(data, m, params, scratch);
+    return part;
+}
+
+
+ParsePool::ParsePool(const std::uint8_t *data, const ParseParams &params, unsigned threads)
+    : data_(data), params_(params), capacity_(threads + 1u)
+{
+    for (unsigned i = 0; i < threads; ++i)
+        workers_.emplace_back([this] { work(); });
+}
+
+std::size_t ParsePool::submit(Job job)
+{
+    if (workers_.empty()) {
+        make_room(job.index);
+        results_[job.index] = run_job(data_, job, params_, inline_scratch_);
+        done_[job.index] = true;
+        done_bytes_ += job.matches.end - job.matches.begin;
+        return done_bytes_;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [&] { return pending_ < capacity_ || error_; });
+    if (error_)
+        std::rethrow_exception(error_);
+    make_room(job.index);
+    ++pending_;
+    queue_.push_back(std::move(job));
+    ready_.notify_one();
+    return done_bytes_;
+}
+
+bool ParsePool::pop_ready(Part &part)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (error_)
+        std::rethrow_exception(error_);
+    if (next_out_ >= results_.size() || !done_[next_out_])
+        return false;
+    part = std::move(results_[next_out_]);
+    results_[next_out_] = Part{};
+    ++next_out_;
+    return true;
+}
+
+bool ParsePool::wait_ready(Part &part)
+{
+    if (!workers_.empty()) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [&] {
+            return (next_out_ < results_.size() && done_[next_out_]) || closing_ || error_;
+        });
+        if (!error_ && next_out_ < results_.size() && !done_[next_out_])
+            finished_.wait(lock, [&] { return done_[next_out_] || error_; });
+    }
+    return pop_ready(part);
+}
+
+void ParsePool::close()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    ready_.notify_all();
+    finished_.notify_all();
+}
+
+void ParsePool::fail(std::exception_ptr error)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!error_)
+            error_ = error;
+    }
+    room_.notify_all();
+    finished_.notify_all();
+}
+
+void ParsePool::finish()
+{
+    stop();
+    if (error_)
+        std::rethrow_exception(error_);
+}
+
+void ParsePool::make_room(std::size_t index)
+{
+    if (results_.size() <= index) {
+        results_.resize(index + 1);
+        done_.resize(index + 1);
+    }
+}
+
+void ParsePool::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread &t : workers_)
+        t.join();
+    workers_.clear();
+}
+
+void ParsePool::work()
+{
+    ParseScratch scratch;
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ready_.wait(lock, [&] { return !queue_.empty() || closing_; });
+            if (queue_.empty())
+                return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        Part part;
+        std::exception_ptr error;
+        try {
+            part = run_job(data_, job, params_, scratch);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::size_t k = job.index;
+        Seam seams[2];
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (error && !error_)
+                error_ = error;
+            results_[k] = std::move(part);
+            done_[k] = true;
+            done_bytes_ += job.matches.end - job.matches.begin;
+            --pending_;
+            if (!error_) {
+                if (k > 0 && k - 1 >= next_out_ && done_[k - 1])
+                    seams[0] = seam_between(k - 1);
+                if (k + 1 < results_.size() && done_[k + 1])
+                    seams[1] = seam_between(k);
+            }
+        }
+        room_.notify_one();
+        finished_.notify_all();
+        for (Seam &seam : seams)
+            if (seam.next_index != 0)
+                parse_seam(seam, scratch);
+    }
+}
+
+ParsePool::Seam ParsePool::seam_between(std::size_t k)
+{
+    Seam s;
+    s.next_index = k + 1;
+    s.prev = results_[k].tokens;
+    s.next = results_[k + 1].tokens;
+    s.before = results_[k].edges;
+    s.after = results_[k + 1].edges;
+    return s;
+}
+
+void ParsePool::parse_seam(Seam &seam, ParseScratch &scratch)
+{
+    Ahead a;
+    try {
+        a = parse_ahead(data_, params_, seam.prev, seam.next, seam.before, seam.after, scratch);
+    } catch (...) {
+        return;
+    }
+    if (!a.parsed)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (seam.next_index >= next_out_)
+        results_[seam.next_index].seam_before = std::move(a);
+}
+
+}  // namespace quorvel::lz
