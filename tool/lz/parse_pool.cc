@@ -31,7 +31,6 @@ Part run_job(const std::uint8_t *data, Job &job, const ParseParams &params, Pars
     return part;
 }
 
-
 ParsePool::ParsePool(const std::uint8_t *data, const ParseParams &params, unsigned threads)
     : data_(data), params_(params), capacity_(threads + 1u)
 {
@@ -75,12 +74,9 @@ bool ParsePool::pop_ready(Part &part)
 bool ParsePool::wait_ready(Part &part)
 {
     if (!workers_.empty()) {
+        // The next chunk once it is done; with none submitted yet, the pool's closing.
         std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [&] {
-            return (next_out_ < results_.size() && done_[next_out_]) || closing_ || error_;
-        });
-        if (!error_ && next_out_ < results_.size() && !done_[next_out_])
-            finished_.wait(lock, [&] { return done_[next_out_] || error_; });
+        finished_.wait(lock, [&] { return error_ || (next_out_ < results_.size() ? done_[next_out_] : closing_); });
     }
     return pop_ready(part);
 }
@@ -123,11 +119,7 @@ void ParsePool::make_room(std::size_t index)
 
 void ParsePool::stop()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        closing_ = true;
-    }
-    ready_.notify_all();
+    close();
     for (std::thread &t : workers_)
         t.join();
     workers_.clear();

@@ -54,7 +54,7 @@ void split_at(std::vector<Token> &tokens, std::size_t i, std::size_t pos, std::s
 // The stretch around the seam between `prev` (from `pos`, where the last distance is
 // `rep`) and `next`; false where there is none.
 bool locate(std::vector<Token> &prev, std::size_t pos, std::uint32_t rep, std::vector<Token> &next,
-                   const ChunkEdges &before, const ChunkEdges &after, Stretch &s)
+            const ChunkEdges &before, const ChunkEdges &after, Stretch &s)
 {
     const std::size_t seam = after.begin;
     // The stretch starts at the first boundary of the previous chunk's tokens at or
