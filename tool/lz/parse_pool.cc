@@ -63,7 +63,7 @@ bool ParsePool::pop_ready(Part &part)
     std::lock_guard<std::mutex> lock(mutex_);
     if (error_)
         std::rethrow_exception(error_);
-    if (next_out_ >= results_.size() || !done_[next_out_])
+    if (!out_ready())
         return false;
     part = std::move(results_[next_out_]);
     results_[next_out_] = Part{};
@@ -76,7 +76,7 @@ bool ParsePool::wait_ready(Part &part)
     if (!workers_.empty()) {
         // The next chunk once it is done; with none submitted yet, the pool's closing.
         std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [&] { return error_ || (next_out_ < results_.size() ? done_[next_out_] : closing_); });
+        finished_.wait(lock, [&] { return error_ || (next_out_ < results_.size() ? out_ready() : closing_); });
     }
     return pop_ready(part);
 }
@@ -114,6 +114,7 @@ void ParsePool::make_room(std::size_t index)
     if (results_.size() <= index) {
         results_.resize(index + 1);
         done_.resize(index + 1);
+        seam_pending_.resize(index + 1);
     }
 }
 
@@ -130,13 +131,25 @@ void ParsePool::work()
     ParseScratch scratch;
     for (;;) {
         Job job;
+        Seam handed;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            ready_.wait(lock, [&] { return !queue_.empty() || closing_; });
-            if (queue_.empty())
+            ++idle_;
+            ready_.wait(lock, [&] { return !seams_.empty() || !queue_.empty() || closing_; });
+            --idle_;
+            if (!seams_.empty()) {
+                handed = std::move(seams_.front());
+                seams_.pop_front();
+            } else if (queue_.empty()) {
                 return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
+            } else {
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+        }
+        if (handed.next_index != 0) {
+            parse_seam(handed, scratch);
+            continue;
         }
         Part part;
         std::exception_ptr error;
@@ -147,6 +160,7 @@ void ParsePool::work()
         }
         const std::size_t k = job.index;
         Seam seams[2];
+        bool shared = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (error && !error_)
@@ -160,9 +174,17 @@ void ParsePool::work()
                     seams[0] = seam_between(k - 1);
                 if (k + 1 < results_.size() && done_[k + 1])
                     seams[1] = seam_between(k);
+                // Both stretches at once where a worker is free: the joins wait for each.
+                if (seams[0].next_index != 0 && seams[1].next_index != 0 && idle_ > 0) {
+                    seams_.push_back(std::move(seams[1]));
+                    seams[1] = Seam{};
+                    shared = true;
+                }
             }
         }
         room_.notify_one();
+        if (shared)
+            ready_.notify_one();
         finished_.notify_all();
         for (Seam &seam : seams)
             if (seam.next_index != 0)
@@ -174,6 +196,7 @@ ParsePool::Seam ParsePool::seam_between(std::size_t k)
 {
     Seam s;
     s.next_index = k + 1;
+    seam_pending_[k + 1] = true;
     s.prev = results_[k].tokens;
     s.next = results_[k + 1].tokens;
     s.before = results_[k].edges;
@@ -187,13 +210,20 @@ void ParsePool::parse_seam(Seam &seam, ParseScratch &scratch)
     try {
         a = parse_ahead(data_, params_, seam.prev, seam.next, seam.before, seam.after, scratch);
     } catch (...) {
-        return;
+        a.parsed = false;
     }
-    if (!a.parsed)
-        return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (seam.next_index >= next_out_)
-        results_[seam.next_index].seam_before = std::move(a);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (a.parsed && seam.next_index >= next_out_)
+            results_[seam.next_index].seam_before = std::move(a);
+        seam_pending_[seam.next_index] = false;
+    }
+    finished_.notify_all();
+}
+
+bool ParsePool::out_ready() const
+{
+    return next_out_ < results_.size() && done_[next_out_] && !seam_pending_[next_out_];
 }
 
 }  // namespace quorvel::lz

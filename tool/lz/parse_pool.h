@@ -87,8 +87,14 @@ private:
     // The chunk that finishes second of two neighbours parses the stretch of their seam
     // ahead of its join, with its scratch still warm, where it would otherwise wait its
     // turn in the joins after the last chunk (on a small input, 3 to 5 ms of seams one
-    // after another on the joining thread). A stretch that fails is left to the join.
+    // after another on the joining thread); with both its seams, it hands the second to
+    // a free worker. The chunk after a seam is handed out only once its stretch is done:
+    // the joining thread had otherwise parsed the same stretch again beside it, from a
+    // cold scratch. A stretch that fails is left to the join.
     void parse_seam(Seam &seam, ParseScratch &scratch);
+
+    // Under the lock: whether the next chunk in order is done, with its seam's stretch.
+    bool out_ready() const;
 
     const std::uint8_t *data_;
     const ParseParams params_;
@@ -97,8 +103,11 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_, room_, finished_;
     std::deque<Job> queue_;
+    std::deque<Seam> seams_;  // stretches handed to a free worker
+    unsigned idle_ = 0;       // workers waiting for a job or a stretch
     std::vector<Part> results_;
     std::vector<bool> done_;
+    std::vector<bool> seam_pending_;  // per chunk, the stretch before it is being parsed
     std::size_t next_out_ = 0;
     std::size_t pending_ = 0;
     std::size_t done_bytes_ = 0;
