@@ -32,15 +32,31 @@ Part run_job(const std::uint8_t *data, Job &job, const ParseParams &params, Pars
 }
 
 ParsePool::ParsePool(const std::uint8_t *data, const ParseParams &params, unsigned threads)
-    : data_(data), params_(params), capacity_(threads + 1u)
+    : data_(data), params_(params), capacity_(threads + 1u), inline_(threads == 0)
 {
-    for (unsigned i = 0; i < threads; ++i)
-        workers_.emplace_back([this] { work(); });
+    if (inline_)
+        return;
+    // The workers are started on a thread of their own, beside the match finder's first
+    // window: one after another they took 0.7 ms on a small input, before its window's
+    // 3 ms could begin.
+    starter_ = std::thread([this, threads] {
+        try {
+            for (unsigned i = 0; i < threads; ++i) {
+                std::thread t([this] { work(); });
+                std::lock_guard<std::mutex> lock(mutex_);
+                workers_.push_back(std::move(t));
+            }
+        } catch (...) {
+            // No room for another thread: the pool stops with the error, and the parse
+            // with it.
+            fail(std::current_exception());
+        }
+    });
 }
 
 std::size_t ParsePool::submit(Job job)
 {
-    if (workers_.empty()) {
+    if (inline_) {
         make_room(job.index);
         results_[job.index] = run_job(data_, job, params_, inline_scratch_);
         done_[job.index] = true;
@@ -73,7 +89,7 @@ bool ParsePool::pop_ready(Part &part)
 
 bool ParsePool::wait_ready(Part &part)
 {
-    if (!workers_.empty()) {
+    if (!inline_) {
         // The next chunk once it is done; with none submitted yet, the pool's closing.
         std::unique_lock<std::mutex> lock(mutex_);
         finished_.wait(lock, [&] { return error_ || (next_out_ < results_.size() ? out_ready() : closing_); });
@@ -121,6 +137,8 @@ void ParsePool::make_room(std::size_t index)
 void ParsePool::stop()
 {
     close();
+    if (starter_.joinable())
+        starter_.join();
     for (std::thread &t : workers_)
         t.join();
     workers_.clear();

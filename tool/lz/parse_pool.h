@@ -99,7 +99,9 @@ private:
     const std::uint8_t *data_;
     const ParseParams params_;
     const std::size_t capacity_;
-    std::vector<std::thread> workers_;
+    const bool inline_;  // no workers: the caller's thread parses
+    std::thread starter_;
+    std::vector<std::thread> workers_;  // under the lock while the starter runs
     std::mutex mutex_;
     std::condition_variable ready_, room_, finished_;
     std::deque<Job> queue_;
