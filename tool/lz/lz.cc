@@ -36,15 +36,16 @@ GreedyParams greedy_params(int level, unsigned threads)
 // That first pass needs fewer arrivals than the second: it only looks for distances to
 // hand back, and those come from the cheapest arrivals. 8 there instead of 16 (level 9)
 // or 12 (level 8) change the corpus by -4 and -2 bytes and save part of its time; 4 or 6
-// cost bytes, and so they do at level 7. Level 9 keeps 24 in the second pass: the paths
+// cost bytes, and so they do at level 7. Level 9 keeps 32 in the second pass: the paths
 // through the last slots mostly carry an older distance through a few literals to a
 // repeat. 20 saved 525 bytes on the corpus against 16, for 1.06 to 1.10 times the wall
-// time with every thread; 24 save 233 more (the DLLs; 2 to 26 bytes on each of six DLLs
-// we had not seen, none on texts and bitmaps; 32: 444) for 1.04 times the instructions.
-// Its nice length of 1,023 rather than 1,024 gives the same streams, but a ring of arrivals
-// of 1,024 positions instead of 2,048 (a power of two above the nice length), so that a
-// worker at 24 slots holds less than one at 20 did and as many workers fit the memory
-// plan (with 32 slots they did not: 1.4 times the wall time on 1 MB).
+// time with every thread; 32 save 444 more than 20 (24: 233), all on the DLLs (5 to 47
+// bytes on each of six DLLs we had not seen; texts and bitmaps unchanged), for about 1.04
+// times the instructions on a DLL and under 1.01 on the rest. Its nice length of 1,023
+// rather than 1,024 gives the same streams, but a ring of arrivals of 1,024 positions
+// instead of 2,048 (a power of two above the nice length), so that a worker with 32 slots
+// holds about what one with 20 did, and as many workers fit the memory plan: the same
+// wall time.
 //
 // Chunks have a fixed size per level, whatever the number of threads, so that the same
 // input gives the same stream on every machine (small inputs get smaller ones, by their
@@ -68,7 +69,7 @@ constexpr OptimalLevel kOptimalLevels[] = {
     {4, 0, 256, false, 64 * kKiB},   // 6
     {8, 0, 256, true, 8 * kKiB},    // 7
     {12, 8, 512, true, 8 * kKiB},   // 8
-    {24, 8, 1023, true, 8 * kKiB},  // 9
+    {32, 8, 1023, true, 8 * kKiB},  // 9
 };
 constexpr int kMinOptimalLevel = 5;
 // Earlier occurrences of a position's first bytes that the first pass hands back with

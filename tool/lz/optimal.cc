@@ -57,6 +57,8 @@ constexpr std::uint32_t kBackSoonShortLongest = 4;
 // per-position marker and two bucket bounds. The heavy chunks are few and rarely parsed
 // at the same time, and their room is given back after each (kHandBackKeptPerPosition).
 constexpr std::size_t kHandBackBytesPerPosition = 6 * sizeof(HandedBack) + 12;
+// Slots per position whose history a worker's plan counts (parse_scratch_bytes).
+constexpr std::size_t kPlannedHistorySlots = 20;
 // Handed-back distances per position whose room a worker keeps from one chunk to the next.
 constexpr std::size_t kHandBackKeptPerPosition = 8;
 static_assert(sizeof(HandedBack) == 8 && sizeof(Arrival) == 16, "the scratch's layout is planned for these sizes");
@@ -1002,10 +1004,14 @@ std::size_t parse_scratch_bytes(const ParseParams &params, std::size_t chunk)
     const std::size_t slots = arrivals_kept(params);
     // The ring, then per position its kept slots and where they start: with 16 slots a
     // position kept 6 on average over the corpus, 14 on the heaviest chunks of the DLLs;
-    // the plan counts half of them, as Links (12 bytes; a Step is 8). With the match lists
-    // that is 4.3 MB a worker at level 9 (20 slots).
+    // the plan counts half of them, as Links (12 bytes; a Step is 8), of at most
+    // kPlannedHistorySlots: the last ones are seldom filled (32 slots instead of 24 took
+    // the peaks of msvcrt.dll, comctl32 and 1 MB of msvcrt.dll 0.6 to 1 byte per input byte
+    // higher with as many workers, about what their ring adds). With the match lists that
+    // is 2.9 MB a worker at level 9.
+    const std::size_t history_slots = std::min<std::size_t>(slots, kPlannedHistorySlots);
     return ring_positions(params) * slots * (sizeof(std::uint32_t) + sizeof(Arrival)) +
-           chunk * ((slots + 1) / 2 * 12 + sizeof(std::uint32_t) +
+           chunk * ((history_slots + 1) / 2 * 12 + sizeof(std::uint32_t) +
                     (params.hand_back ? kHandBackBytesPerPosition : 0));
 }
 
