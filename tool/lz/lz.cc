@@ -45,7 +45,8 @@ GreedyParams greedy_params(int level, unsigned threads)
 // rather than 1,024 gives the same streams, but a ring of arrivals of 1,024 positions
 // instead of 2,048 (a power of two above the nice length), so that a worker with 32 slots
 // holds about what one with 20 did, and as many workers fit the memory plan: the same
-// wall time.
+// wall time. Level 8's 511 halves its ring the same way; at level 7 a nice length of 255
+// would take every match the finder caps at 255 whole (the corpus 186 bytes larger).
 //
 // Chunks have a fixed size per level, whatever the number of threads, so that the same
 // input gives the same stream on every machine (small inputs get smaller ones, by their
@@ -68,7 +69,7 @@ constexpr OptimalLevel kOptimalLevels[] = {
     {2, 0, 128, false, 64 * kKiB},   // 5
     {4, 0, 256, false, 64 * kKiB},   // 6
     {8, 0, 256, true, 8 * kKiB},    // 7
-    {12, 8, 512, true, 8 * kKiB},   // 8
+    {12, 8, 511, true, 8 * kKiB},   // 8
     {32, 8, 1023, true, 8 * kKiB},  // 9
 };
 constexpr int kMinOptimalLevel = 5;
