@@ -19,9 +19,9 @@ namespace {
 // finder's nodes (4) and chain of occurrences (4), and its leaf table (4, given back as it
 // is walked). From 1 MB on, the workers get 16 bytes per input byte less those 6 MiB, so
 // that the whole stays under 32 bytes per input byte at any thread count (at level 9,
-// 8 KiB chunks: comctl32 six workers, msvcrt.dll twelve, 1 MB three; 28.9 bytes per byte
-// at most on msvcrt.dll, 24.7 on 1 MB of it; with 16 KiB chunks nine workers had reached
-// 32.1 on msvcrt.dll). Smaller inputs may take 24 MiB, room for eight workers at level 9,
+// 8 KiB chunks, 32 slots: comctl32 six workers, msvcrt.dll thirteen, 1 MB three; 28.8
+// bytes per byte at most on msvcrt.dll, 23.7 on 1 MB of it; with 16 KiB chunks nine
+// workers had reached 32.1 on msvcrt.dll). Smaller inputs may take 24 MiB, room for eight workers at level 9,
 // whatever their size: fewer would leave cores idle on the typical installer's files and
 // make them slower than xz -9e, for a footprint that no machine notices.
 constexpr std::size_t kParseBytesPerInputByte = 16;
