@@ -41,6 +41,8 @@ constexpr std::size_t kMaxParseBudget = std::size_t{48} << 20;
 constexpr std::size_t kSmallInputChunks = 8;
 constexpr std::size_t kMinSmallChunk = std::size_t{4} << 10;
 constexpr std::size_t kSmallChunkStep = std::size_t{1} << 10;
+// Fewer workers than this at the level's chunks, from 1 MB on, and the chunks are halved.
+constexpr std::size_t kFewWorkers = 6;
 // Windows up to this size (small inputs) list each chunk's matches on a fork of the finder.
 constexpr std::size_t kForkedWindow = std::size_t{128} << 10;
 // What a worker holds beyond its scratch and matches as planned (its thread's stack and
@@ -52,25 +54,47 @@ constexpr std::size_t kMatchBytesPerPosition = 4 + 3 * sizeof(Match);
 
 }  // namespace
 
+namespace {
+
+std::size_t parse_budget(std::size_t size)
+{
+    return size < kLargeInput ? kSmallInputParseBudget
+                              : std::min(size * kParseBytesPerInputByte - kProcessBytes, kMaxParseBudget);
+}
+
+// Workers whose chunks of `chunk` positions the budget holds: a running chunk holds its
+// scratch and its matches, the one waiting per worker only its matches.
+std::size_t workers_fit(std::size_t size, const PipelineParams &params, std::size_t chunk)
+{
+    const std::size_t budget = parse_budget(size);
+    const std::size_t worker_bytes =
+        parse_scratch_bytes(params.parse, chunk) + chunk * kMatchBytesPerPosition + kWorkerOverhead;
+    const std::size_t waiting_bytes = chunk * kMatchBytesPerPosition;
+    return budget > waiting_bytes ? (budget - waiting_bytes) / worker_bytes : 0;
+}
+
+}  // namespace
+
 std::size_t chunk_positions(std::size_t size, const PipelineParams &params)
 {
     const std::size_t share = (size + kSmallInputChunks - 1) / kSmallInputChunks;
     const std::size_t rounded = (share + kSmallChunkStep - 1) / kSmallChunkStep * kSmallChunkStep;
-    return std::min(std::max<std::size_t>(params.chunk_size, 1), std::max(kMinSmallChunk, rounded));
+    std::size_t chunk = std::min(std::max<std::size_t>(params.chunk_size, 1), std::max(kMinSmallChunk, rounded));
+    // From 1 MB on, where the memory bound holds only a few workers at the level's
+    // chunks, the chunks are halved (to 4 KiB at least), which takes a worker's history
+    // down with them: the first 1,000,000 bytes of msvcrt.dll in 4 KiB chunks got four
+    // workers instead of three, for 0.86 times the wall time (1.18 -> 0.97 times xz
+    // -9e's), 13 bytes more and the same peak. By the size only, as every chunk border.
+    while (size >= kLargeInput && chunk / 2 >= kMinSmallChunk && workers_fit(size, params, chunk) < kFewWorkers)
+        chunk /= 2;
+    return chunk;
 }
 
 unsigned parse_workers(std::size_t size, const PipelineParams &params)
 {
     const std::size_t chunk = chunk_positions(size, params);
     const std::size_t chunks = (size + chunk - 1) / chunk;
-    const std::size_t budget = size < kLargeInput ? kSmallInputParseBudget
-                                                  : std::min(size * kParseBytesPerInputByte - kProcessBytes, kMaxParseBudget);
-    // A running chunk holds its scratch and its matches, the one waiting per worker only
-    // its matches.
-    const std::size_t worker_bytes =
-        parse_scratch_bytes(params.parse, chunk) + chunk * kMatchBytesPerPosition + kWorkerOverhead;
-    const std::size_t waiting_bytes = chunk * kMatchBytesPerPosition;
-    const std::size_t fit = budget > waiting_bytes ? (budget - waiting_bytes) / worker_bytes : 0;
+    const std::size_t fit = workers_fit(size, params, chunk);
     return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>({fit, chunks, params.threads})));
 }
 

@@ -157,13 +157,37 @@ TEST(LzPipeline, SmallInputsGetSmallerChunks)
         std::size_t size, level_chunk, chunk;
     } cases[] = {
         {1, 16384, 4096},      {26494, 16384, 4096}, {35149, 16384, 5120}, {100000, 16384, 13312},
-        {131072, 16384, 16384}, {5000000, 16384, 16384}, {30000, 1000, 1000}, {1000000, 65536, 65536},
+        {131072, 16384, 16384}, {5000000, 16384, 16384}, {30000, 1000, 1000}, {900000, 65536, 65536},
     };
     for (const Case &c : cases) {
         PipelineParams p{};
         p.chunk_size = c.level_chunk;
         EXPECT_EQ(chunk_positions(c.size, p), c.chunk) << c.size;
     }
+}
+
+// From 1 MB on, where the memory bound holds few workers at level 9's 8 KiB chunks, the
+// chunks are halved, never under 4 KiB; below 1 MB, and where enough workers fit, they
+// stay.
+TEST(LzPipeline, InputsJustOverTheMemoryBoundGetHalfChunks)
+{
+    struct Case {
+        std::size_t size, level_chunk, chunk;
+    } cases[] = {
+        {999999, 8192, 8192},   {1000000, 8192, 4096}, {1450000, 8192, 4096},
+        {1600000, 8192, 8192},  {5000000, 8192, 8192}, {1000000, 4096, 4096},
+    };
+    for (const Case &c : cases) {
+        PipelineParams p{};
+        p.parse = {32, 1023, true, 16, 8};
+        p.chunk_size = c.level_chunk;
+        EXPECT_EQ(chunk_positions(c.size, p), c.chunk) << c.size;
+    }
+    PipelineParams p{};
+    p.parse = {32, 1023, true, 16, 8};
+    p.chunk_size = 8192;
+    p.threads = 16;
+    EXPECT_GE(parse_workers(1000000, p), 4u);
 }
 
 // A copy from 3,200 back runs from 3,400 over the seam at 4,097 and ends 60 bytes after
