@@ -532,15 +532,21 @@ private:
             return pos + longest_match;
         }
 
-        // Without a listed match of three bytes there is no earlier occurrence either.
-        if (hand_back && m_.occurrences && longest_match >= 3)
-            walk_occurrences(pos, s, used, longest_match < kBackSoonLongest,
-                             longest_match < kBackSoonShortLongest);
-        if (hand_back)
-            for (const Match *m = first; m != last; ++m)
-                for (unsigned k = 0; k < used; ++k)
-                    if (follows_literal(s[k]) && s[k].rep != m->distance)
-                        hand_back_to(s[k], m->distance, 0);
+        if (hand_back) {
+            unsigned occurrence_targets;
+            const unsigned targets = hand_back_targets(s, used, occurrence_targets);
+            // Without a listed match of three bytes there is no earlier occurrence either.
+            if (m_.occurrences && longest_match >= 3)
+                walk_occurrences(pos, occurrence_targets, longest_match < kBackSoonLongest,
+                                 longest_match < kBackSoonShortLongest);
+            if (targets != 0) {
+                const HandBackTables t = hand_back_tables();
+                for (const Match *m = first; m != last; ++m)
+                    for (unsigned i = 0; i < targets; ++i)
+                        if (targets_[i].rep != m->distance)
+                            hand_back_at(t, targets_[i], m->distance, 0);
+            }
+        }
 
         const bool single = single_byte_fits(pos);
         const unsigned one_cost = single ? kSingleByteBits : kLiteralBits;
@@ -666,18 +672,15 @@ private:
     // this position could then take a repeat. Walking back the occurrences of the first
     // three bytes finds them. The same walk finds, for this position itself, the farther
     // occurrences that a repeat could take up again after a literal or two (`back_soon`).
-    void walk_occurrences(std::size_t pos, const Arrival *s, unsigned used, bool back_soon, bool deeper)
+    // `targets`: how many of targets_, those of the first kOccurrenceArrivals slots.
+    void walk_occurrences(std::size_t pos, unsigned targets, bool back_soon, bool deeper)
     {
         const OccurrenceChain &chain = *m_.occurrences;
         if (pos + 2 >= m_.end || pos < chain.begin)
             return;
-        unsigned eligible[kOccurrenceArrivals];
-        unsigned arrivals = 0;
-        for (unsigned k = 0; k < std::min(used, kOccurrenceArrivals); ++k)
-            if (follows_literal(s[k]) && s[k].rep != 0)
-                eligible[arrivals++] = k;
-        if (arrivals == 0 && !back_soon)
+        if (targets == 0 && !back_soon)
             return;
+        const HandBackTables t = hand_back_tables();
         std::uint32_t x = chain.prev[pos - chain.begin];
         // The first three bytes as one word: an occurrence x lies before pos, so the word
         // read there ends by pos + 2, inside the chunk.
@@ -687,9 +690,9 @@ private:
             if (three_bytes(x) == key) {
                 const std::uint32_t d = static_cast<std::uint32_t>(pos - x);
                 if (depth < p_.occurrence_depth)
-                    for (unsigned i = 0; i < arrivals; ++i)
-                        if (s[eligible[i]].rep != d)
-                            hand_back_to(s[eligible[i]], d, 0);
+                    for (unsigned i = 0; i < targets; ++i)
+                        if (targets_[i].rep != d)
+                            hand_back_at(t, targets_[i], d, 0);
                 if (back_soon)
                     offer_if_back_soon(pos, d);
             }
@@ -751,25 +754,95 @@ private:
     // position holds already), the rest is not.
     __attribute__((always_inline)) void hand_back_distance(std::uint32_t rep_pos, std::uint32_t d, unsigned depth)
     {
-        // One unsigned test for a position before the chunk and for none: kNoPosition lies
-        // past every chunk's end, inputs being shorter than 2^31 bytes.
-        if (depth >= kMaxHandBackDepth || rep_pos - m_.begin >= m_.end - m_.begin || rep_pos < d)
+        if (depth >= kMaxHandBackDepth)
             return;
-        std::uint32_t &handed = handed_[rep_pos - m_.begin];
-        if (handed == d)
+        const HandBackTables t = hand_back_tables();
+        Target target;
+        if (make_target(t, 0, rep_pos, target))
+            hand_back_at(t, target, d, depth);
+    }
+
+    // What a hand-back reads besides its target, copied out of the parser: as locals they
+    // stay in registers across the tables' stores and the calls further back, where the
+    // compiler otherwise loaded the chunk's bounds, the nice length and the tables'
+    // addresses again at every hand-back.
+    struct HandBackTables {
+        const std::uint8_t *data;
+        std::uint32_t *handed;
+        std::uint64_t *recent;
+        std::size_t begin, end;
+    };
+    HandBackTables hand_back_tables() { return {data_, handed_.data(), recent_.data(), m_.begin, m_.end}; }
+
+    // A position that distances are handed back to, with what does not depend on the
+    // distance worked out once: a visit hands 23 distances on average to a few such
+    // positions (riched20), and this took the parse from 643 to 618 million instructions
+    // on its first 100 KB, 254 to 245 on wizard-llama.bmp, with one thread.
+    struct Target {
+        std::uint32_t rep;  // the arrival's last distance, which is not handed back
+        std::uint32_t at;
+        // The first two bytes there, or kNoRoom where fewer than kMinGamma bytes are left
+        // before the chunk's end or the nice length.
+        std::uint32_t two;
+        std::uint32_t *handed;      // its entry of handed_
+        std::uint64_t pair;         // at, as the high half of a pair in recent_
+        const std::uint8_t *bytes;  // data_ + at
+        static constexpr std::uint32_t kNoRoom = 1u << 16;
+    };
+    // One unsigned test for a position before the chunk and for none: kNoPosition lies
+    // past every chunk's end, inputs being shorter than 2^31 bytes. Those hand nothing back.
+    bool make_target(const HandBackTables &t, std::uint32_t rep, std::uint32_t at, Target &out) const
+    {
+        if (at - t.begin >= t.end - t.begin)
+            return false;
+        out = {rep, at, std::min<std::size_t>(t.end - at, p_.nice_length) < kMinGamma ? Target::kNoRoom : two_bytes(at),
+               t.handed + (at - t.begin), static_cast<std::uint64_t>(at) << 32, t.data + at};
+        return true;
+    }
+
+    // The targets of the arrivals at a visited position that follow a literal, in slot
+    // order, as hand_back_to(arrival, d) hands distances to them (the order decides what
+    // the tables turn away, and so the output); `first_slots`: how many of them belong
+    // to the first kOccurrenceArrivals slots, the ones the occurrence walk hands back for.
+    unsigned hand_back_targets(const Arrival *s, unsigned used, unsigned &first_slots)
+    {
+        const HandBackTables t = hand_back_tables();
+        unsigned count = 0;
+        first_slots = 0;
+        for (unsigned k = 0; k < used; ++k) {
+            if (k == kOccurrenceArrivals)
+                first_slots = count;
+            // An arrival without a last distance has no position to hand back to.
+            if (!follows_literal(s[k]) || s[k].rep == 0)
+                continue;
+            if (make_target(t, s[k].rep, s[k].rep_pos, targets_[count]))
+                ++count;
+            if (s[k].copy_pos != s[k].rep_pos && make_target(t, s[k].rep, s[k].copy_pos, targets_[count]))
+                ++count;
+        }
+        if (used <= kOccurrenceArrivals)
+            first_slots = count;
+        return count;
+    }
+
+    // hand_back_distance past the target's own tests.
+    __attribute__((always_inline)) void hand_back_at(const HandBackTables &t, const Target &target, std::uint32_t d, unsigned depth)
+    {
+        if (target.at < d || *target.handed == d)
             return;
-        handed = d;
-        const std::uint64_t pair = static_cast<std::uint64_t>(rep_pos) << 32 | d;
-        std::uint64_t &seen = recent_[(pair * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+        *target.handed = d;
+        const std::uint64_t pair = target.pair | d;
+        std::uint64_t &seen = t.recent[(pair * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
         if (seen == pair)
             return;
         seen = pair;
         // Most distances handed back this far do not copy the position's first two
         // bytes: those are turned away here, without the call.
-        if (std::min<std::size_t>(m_.end - rep_pos, p_.nice_length) < kMinGamma ||
-            two_bytes(rep_pos) != two_bytes(rep_pos - d))
+        std::uint16_t w;
+        std::memcpy(&w, target.bytes - d, sizeof w);
+        if (target.two != w)
             return;
-        hand_back_further(rep_pos, d, depth);
+        hand_back_further(target.at, d, depth);
     }
 
     __attribute__((noinline)) void hand_back_further(std::uint32_t rep_pos, std::uint32_t d, unsigned depth)
@@ -984,6 +1057,8 @@ private:
     // arrivals of many positions, and the first time does all there is to do.
     static constexpr unsigned kRecentBits = 12;
     std::array<std::uint64_t, std::size_t{1} << kRecentBits> recent_;
+    // The visited position's hand-back targets (hand_back_targets): two per slot at most.
+    std::array<Target, 2 * kMaxArrivals> targets_;
     // Ends and distances of the copies lately offered to the runs before them.
     static constexpr unsigned kSoonSeenBits = 8;
     std::array<std::uint64_t, std::size_t{1} << kSoonSeenBits> soon_seen_{};
