@@ -249,7 +249,11 @@ private:
     // parse counts the repeat's own bits too (repeat_credit_).
     bool outweighed(std::uint32_t cost, std::uint32_t rep, std::uint32_t cheapest) const
     {
-        return outweighed_by(cost, rep != 0 ? long_distance_bits(rep) - repeat_credit(rep) : 0, cheapest);
+        return outweighed_by(cost, outweigh_bound(rep), cheapest);
+    }
+    std::uint32_t outweigh_bound(std::uint32_t rep) const
+    {
+        return rep != 0 ? long_distance_bits(rep) - repeat_credit(rep) : 0;
     }
     // The same with the bound at that last distance given.
     static bool outweighed_by(std::uint32_t cost, std::uint32_t distance_bits, std::uint32_t cheapest)
@@ -313,11 +317,13 @@ private:
 
     // A token from slot k of the visited position that keeps its last distance, within
     // the ring; its arrival built only once the costs let it in.
+    // `bound`: outweigh_bound of its last distance.
     __attribute__((always_inline)) void take_slot(std::size_t pos, std::uint32_t cost, const Arrival &from,
-                                                  std::uint32_t copy_pos, std::uint32_t len, unsigned k, TokenKind kind)
+                                                  std::uint32_t bound, std::uint32_t copy_pos, std::uint32_t len,
+                                                  unsigned k, TokenKind kind)
     {
         std::uint32_t *c = cost_at(pos);
-        if (c[n_ - 1] <= cost || outweighed(cost, from.rep, c[0]))
+        if (c[n_ - 1] <= cost || outweighed_by(cost, bound, c[0]))
             return;
         insert(c, arrival_at(pos), cost, {from.rep, from.rep_pos, copy_pos, len, static_cast<std::uint8_t>(k), kind});
     }
@@ -496,16 +502,21 @@ private:
 
         // Slots that a cheaper arrival came to outweigh after they were offered are
         // dropped here.
+        // Each kept slot's bound is worked out here once for all the offers from it.
+        std::uint32_t *const bound = bounds_.data();
+        bound[0] = outweigh_bound(s[0].rep);
         unsigned used = 1;
-        for (unsigned k = 1; k < n_ && c[k] != kUnreached; ++k)
-            if (!outweighed(c[k], s[k].rep, c[0])) {
+        for (unsigned k = 1; k < n_ && c[k] != kUnreached; ++k) {
+            const std::uint32_t b = outweigh_bound(s[k].rep);
+            if (!outweighed_by(c[k], b, c[0])) {
                 // Slots before the first dropped one stay where they are.
                 if (used != k) {
                     c[used] = c[k];
                     s[used] = s[k];
                 }
-                ++used;
+                bound[used++] = b;
             }
+        }
         // Slots past the last reached one are free already.
         for (unsigned k = used; k < n_ && c[k] != kUnreached; ++k)
             c[k] = kUnreached;
@@ -555,7 +566,7 @@ private:
         // cheaper than one of these offers, they are for the rest too.
         const std::uint32_t *next = cost_at(pos + 1);
         for (unsigned k = 0; k < used && c[k] + one_cost < next[n_ - 1]; ++k)
-            take_slot(pos + 1, c[k] + one_cost, s[k], s[k].copy_pos, 1, k, one_kind);
+            take_slot(pos + 1, c[k] + one_cost, s[k], bound[k], s[k].copy_pos, 1, k, one_kind);
 
         for (unsigned k = 0; k < used; ++k) {
             if (rep_covered_before(pos, s[k]))
@@ -565,7 +576,7 @@ private:
             const std::uint32_t top = std::min(length, p_.nice_length);
             // Up to the nice length every repeat lands in the ring.
             for (std::uint32_t len = kMinGamma; len <= top; ++len)
-                take_slot(pos + len, c[k] + repeat_match_bits(len), s[k], at_pos, len, k, TokenKind::RepeatMatch);
+                take_slot(pos + len, c[k] + repeat_match_bits(len), s[k], bound[k], at_pos, len, k, TokenKind::RepeatMatch);
             if (length > top)
                 offer(pos + length, c[k] + repeat_match_bits(length),
                       {s[k].rep, s[k].rep_pos, at_pos, length, static_cast<std::uint8_t>(k), TokenKind::RepeatMatch});
@@ -1059,6 +1070,8 @@ private:
     std::array<std::uint64_t, std::size_t{1} << kRecentBits> recent_;
     // The visited position's hand-back targets (hand_back_targets): two per slot at most.
     std::array<Target, 2 * kMaxArrivals> targets_;
+    // The visited position's kept slots' outweigh_bound.
+    std::array<std::uint32_t, kMaxArrivals> bounds_;
     // Ends and distances of the copies lately offered to the runs before them.
     static constexpr unsigned kSoonSeenBits = 8;
     std::array<std::uint64_t, std::size_t{1} << kSoonSeenBits> soon_seen_{};
