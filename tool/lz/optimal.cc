@@ -697,6 +697,7 @@ private:
         // read there ends by pos + 2, inside the chunk.
         const std::uint32_t key = data_[pos] | data_[pos + 1] << 8 | static_cast<std::uint32_t>(data_[pos + 2]) << 16;
         const unsigned deepest = deeper ? std::max(p_.occurrence_depth, kBackSoonShortDepth) : p_.occurrence_depth;
+        const std::uint32_t limit = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_.end - pos), p_.nice_length);
         for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < deepest; ++depth) {
             if (three_bytes(x) == key) {
                 const std::uint32_t d = static_cast<std::uint32_t>(pos - x);
@@ -705,7 +706,7 @@ private:
                         if (targets_[i].rep != d)
                             hand_back_at(t, targets_[i], d, 0);
                 if (back_soon)
-                    offer_if_back_soon(pos, d);
+                    offer_if_back_soon(pos, d, limit);
             }
             x = x >= chain.begin ? chain.prev[x - chain.begin] : OccurrenceChain::kNone;
         }
@@ -720,13 +721,29 @@ private:
     // bits), so only that length is offered. Handing back from the later position finds it
     // only where that distance is the closest copy of the later bytes, which for two or
     // three bytes it seldom is.
-    void offer_if_back_soon(std::size_t pos, std::uint32_t d)
+    // `limit`: the longest copy at pos, up to the chunk's end and the nice length.
+    void offer_if_back_soon(std::size_t pos, std::uint32_t d, std::uint32_t limit)
     {
-        const std::uint32_t limit = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_.end - pos),
-                                                            p_.nice_length);
         const std::uint32_t len = common_length(pos, d, limit);
         const std::size_t after_one = pos + len + 1;
         std::size_t back;  // where the repeat would start
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Nine in ten of these copies have neither (riched20, gpl-3.txt, and seven per
+        // byte of riched20 are tried): the bytes after the copy are compared eight at once
+        // where the chunk holds them, one word for both tests.
+        if (after_one + 8 <= m_.end) {
+            std::uint64_t x, y;
+            std::memcpy(&x, data_ + after_one, 8);
+            std::memcpy(&y, data_ + after_one - d, 8);
+            const std::uint64_t differ = x ^ y;
+            if ((differ & 0xFFFF) == 0)
+                back = after_one;
+            else if ((differ & 0xFFFFFF00) == 0)
+                back = after_one + 1;
+            else
+                return;
+        } else
+#endif
         if (after_one + 2 <= m_.end && data_[after_one] == data_[after_one - d] &&
             data_[after_one + 1] == data_[after_one + 1 - d])
             back = after_one;
