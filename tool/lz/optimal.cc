@@ -166,14 +166,19 @@ private:
         count = (history_begin_[i + 1] - history_begin_[i]) / (sizeof(Record) / sizeof(std::uint32_t));
         return reinterpret_cast<const Record *>(history_.data() + history_begin_[i]);
     }
-    // Room for `count` more records at the history's end (the caller gives back what it
-    // did not write): one resize per visit, not a capacity test per word.
+    // Room for `count` more records at the history's end, history_end_ (the caller moves
+    // it past what it wrote): one test per visit, not a capacity test per word. The vector
+    // only grows, kHistoryStep words at a time, and keeps its size from chunk to chunk:
+    // resizing it at every visit, which zero-fills the new words, was 2 % of the parse's
+    // instructions (riched20). A step writes only a few pages more than the history needs.
     template <typename Record> std::uint32_t *grow(unsigned count)
     {
-        const std::size_t at = history_.size();
-        history_.resize(at + count * (sizeof(Record) / sizeof(std::uint32_t)));
-        return history_.data() + at;
+        const std::size_t need = history_end_ + count * (sizeof(Record) / sizeof(std::uint32_t));
+        if (need > history_.size())
+            history_.resize(need + kHistoryStep);
+        return history_.data() + history_end_;
     }
+    static constexpr std::size_t kHistoryStep = 4096;
     template <typename Record> static std::uint32_t *keep(std::uint32_t *out, const Record &r)
     {
         std::memcpy(out, &r, sizeof r);
@@ -202,18 +207,19 @@ private:
     void record(std::size_t pos, const Arrival *s, unsigned used, bool hand_back)
     {
         for (; history_filled_ <= pos - m_.begin; ++history_filled_)
-            history_begin_[history_filled_] = static_cast<std::uint32_t>(history_.size());
+            history_begin_[history_filled_] = static_cast<std::uint32_t>(history_end_);
+        std::uint32_t *out;
         if (hand_back) {
-            std::uint32_t *out = grow<Link>(used);
+            out = grow<Link>(used);
             for (unsigned k = 0; k < used; ++k)
                 if (follows_literal(s[k]) && s[k].rep != 0)
                     out = keep(out, Link{s[k].rep, s[k].rep_pos, s[k].copy_pos});
-            history_.resize(static_cast<std::size_t>(out - history_.data()));
         } else {
-            std::uint32_t *out = grow<Step>(used);
+            out = grow<Step>(used);
             for (unsigned k = 0; k < used; ++k)
                 out = keep(out, Step{s[k].rep, s[k].length, s[k].from, s[k].kind});
         }
+        history_end_ = static_cast<std::size_t>(out - history_.data());
     }
 
     void forward(bool hand_back)
@@ -222,7 +228,7 @@ private:
         previous_visit_ = 0;
         far_.clear();
         far_sequence_ = 0;
-        history_.clear();
+        history_end_ = 0;
         history_begin_.resize(m_.end - m_.begin + 2);
         history_filled_ = 0;
         ring_end_ = m_.begin;
@@ -239,7 +245,7 @@ private:
             skip_until = visit(pos, hand_back);
         }
         for (; history_filled_ < history_begin_.size(); ++history_filled_)
-            history_begin_[history_filled_] = static_cast<std::uint32_t>(history_.size());
+            history_begin_[history_filled_] = static_cast<std::uint32_t>(history_end_);
     }
 
     // An arrival that costs more than the cheapest one at its position by more than a
@@ -1072,6 +1078,7 @@ private:
     std::vector<std::uint32_t> &history_begin_;
     std::vector<std::uint32_t> &history_;
     std::size_t history_filled_ = 0;
+    std::size_t history_end_ = 0;  // the words of history_ this pass wrote
     // Distances handed back to earlier positions by the first pass, sorted by position
     // for the second.
     std::vector<HandedBack> &extra_;
