@@ -112,6 +112,7 @@ public:
             scratch.arrival_capacity = costs_.size();
         }
         arrivals_ = scratch.arrivals.get();
+        cost_table_ = costs_.data();
         extra_.clear();
     }
 
@@ -157,7 +158,7 @@ private:
         std::uint32_t from : 8;
         TokenKind kind : 3;
     };
-    std::uint32_t *cost_at(std::size_t pos) { return &costs_[(pos & ring_mask_) * stride_]; }
+    std::uint32_t *cost_at(std::size_t pos) { return &cost_table_[(pos & ring_mask_) * stride_]; }
     Arrival *arrival_at(std::size_t pos) { return &arrivals_[(pos & ring_mask_) * stride_]; }
     template <typename Record> const Record *history_at(std::size_t pos, unsigned &count) const
     {
@@ -1057,6 +1058,8 @@ private:
     const ParseParams p_;
     // The ring: ring_mask_ + 1 positions of stride_ slots each, filled up to ring_end_.
     std::vector<std::uint32_t> &costs_;
+    // costs_.data(), which does not move during the parse: one load less at every offer.
+    std::uint32_t *cost_table_ = nullptr;
     Arrival *arrivals_ = nullptr;
     std::size_t ring_mask_ = 0;
     std::size_t ring_end_ = 0;
