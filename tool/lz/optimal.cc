@@ -496,6 +496,18 @@ private:
             take_match(pos + len, distance_cost + gamma_bits(len - adjust), d, bound, at_pos, len, TokenKind::LongMatch);
     }
 
+    // offer_match at one length, inlined: most handed-back copies are offered at their
+    // full length only.
+    __attribute__((always_inline)) void offer_length(std::size_t pos, std::uint32_t base, std::uint32_t d, std::uint32_t len)
+    {
+        const std::uint32_t bound = long_distance_bits(d) - repeat_credit(d);
+        const std::uint32_t at_pos = static_cast<std::uint32_t>(pos);
+        if (d <= kShortMaxDistance && len <= kShortMaxLength)
+            take_match(pos + len, base + kShortMatchBits, d, bound, at_pos, len, TokenKind::ShortMatch);
+        else if (len >= long_min_length(d))
+            take_match(pos + len, base + long_match_bits(d, len), d, bound, at_pos, len, TokenKind::LongMatch);
+    }
+
     // Offers every token that starts at pos; returns the first position that still needs
     // a visit (past a match taken whole).
     std::size_t visit(std::size_t pos, bool hand_back)
@@ -637,7 +649,10 @@ private:
                           {m.distance, at_pos, at_pos, top, 0, TokenKind::LongMatch});
                     continue;
                 }
-                offer_match(pos, base, m.distance, m.full_only ? top : kMinGamma, top);
+                if (m.full_only)
+                    offer_length(pos, base, m.distance, top);
+                else
+                    offer_match(pos, base, m.distance, kMinGamma, top);
             }
         }
         return pos + 1;
