@@ -583,9 +583,17 @@ private:
         const TokenKind one_kind = single ? TokenKind::SingleByte : TokenKind::Literal;
         // The costs rise from slot to slot: once the next position's slots are all
         // cheaper than one of these offers, they are for the rest too.
-        const std::uint32_t *next = cost_at(pos + 1);
-        for (unsigned k = 0; k < used && c[k] + one_cost < next[n_ - 1]; ++k)
-            take_slot(pos + 1, c[k] + one_cost, s[k], bound[k], s[k].copy_pos, 1, k, one_kind);
+        // take_slot with the next position's tables looked up once.
+        std::uint32_t *const next = cost_at(pos + 1);
+        Arrival *const next_arrivals = arrival_at(pos + 1);
+        for (unsigned k = 0; k < used; ++k) {
+            const std::uint32_t cost = c[k] + one_cost;
+            if (next[n_ - 1] <= cost)
+                break;
+            if (!outweighed_by(cost, bound[k], next[0]))
+                insert(next, next_arrivals, cost,
+                       {s[k].rep, s[k].rep_pos, s[k].copy_pos, 1, static_cast<std::uint8_t>(k), one_kind});
+        }
 
         for (unsigned k = 0; k < used; ++k) {
             if (rep_covered_before(pos, s[k]))
