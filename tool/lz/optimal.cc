@@ -262,10 +262,11 @@ private:
     {
         return rep != 0 ? long_distance_bits(rep) - repeat_credit(rep) : 0;
     }
-    // The same with the bound at that last distance given.
+    // The same with the bound at that last distance given. In 64 bits an unreached
+    // cheapest outweighs nothing without a test of its own.
     static bool outweighed_by(std::uint32_t cost, std::uint32_t distance_bits, std::uint32_t cheapest)
     {
-        return cheapest != kUnreached && cost > cheapest + distance_bits;
+        return cost > std::uint64_t{cheapest} + distance_bits;
     }
 
     // A repeat of L bytes costs 4 + gamma(L) bits; a new match at its distance, which the
