@@ -464,11 +464,12 @@ private:
     }
 
     // Offers a new-distance match of every length in [from_length, top] that the format
-    // can code at distance d; `thin`: of the long ones only those whose gamma length is
+    // can code at distance d (inlined: a call per listed match and handed-back distance
+    // was 1.6 % of wizard-llama.bmp's instructions); `thin`: of the long ones only those whose gamma length is
     // one below a power of two (one more byte costs two bits), and top. No top is longer
     // than the nice length (a longer match is taken whole), so every offer lands in the
     // ring.
-    void offer_match(std::size_t pos, std::uint32_t base, std::uint32_t d,
+    __attribute__((always_inline)) void offer_match(std::size_t pos, std::uint32_t base, std::uint32_t d,
                      std::uint32_t from_length, std::uint32_t top, bool thin = false)
     {
         const std::uint32_t at_pos = static_cast<std::uint32_t>(pos);
