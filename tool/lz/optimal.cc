@@ -464,11 +464,11 @@ private:
     }
 
     // Offers a new-distance match of every length in [from_length, top] that the format
-    // can code at distance d (inlined: a call per listed match and handed-back distance
-    // was 1.6 % of wizard-llama.bmp's instructions); `thin`: of the long ones only those whose gamma length is
+    // can code at distance d; `thin`: of the long ones only those whose gamma length is
     // one below a power of two (one more byte costs two bits), and top. No top is longer
     // than the nice length (a longer match is taken whole), so every offer lands in the
-    // ring.
+    // ring. Inlined: a call per listed match and handed-back distance was 1.6 % of
+    // wizard-llama.bmp's instructions.
     __attribute__((always_inline)) void offer_match(std::size_t pos, std::uint32_t base, std::uint32_t d,
                      std::uint32_t from_length, std::uint32_t top, bool thin = false)
     {
@@ -694,13 +694,9 @@ private:
     }
 
     // The arrival's last distance came from a match and may have been repeated since; the
-    // match, or the latest repeat (which could become a new match instead), could have
-    // used distance d too. Either way the later match at d becomes a repeat.
-    __attribute__((always_inline)) void hand_back_to(const Arrival &a, std::uint32_t d, unsigned depth)
-    {
-        hand_back_to(a.rep_pos, a.copy_pos, d, depth);
-    }
-
+    // match (at rep_pos), or the latest repeat (at copy_pos, which could become a new
+    // match instead), could have used distance d too. Either way the later match at d
+    // becomes a repeat.
     __attribute__((always_inline)) void hand_back_to(std::uint32_t rep_pos, std::uint32_t copy_pos,
                                                      std::uint32_t d, unsigned depth)
     {
@@ -861,7 +857,7 @@ private:
     }
 
     // The targets of the arrivals at a visited position that follow a literal, in slot
-    // order, as hand_back_to(arrival, d) hands distances to them (the order decides what
+    // order, as hand_back_to hands an arrival's distances to them (the order decides what
     // the tables turn away, and so the output); `first_slots`: how many of them belong
     // to the first kOccurrenceArrivals slots, the ones the occurrence walk hands back for.
     unsigned hand_back_targets(const Arrival *s, unsigned used, unsigned &first_slots)
