@@ -114,6 +114,7 @@ public:
             scratch.arrival_capacity = costs_.size();
         }
         arrivals_ = scratch.arrivals.get();
+        cost_table_ = costs_.data();
         extra_.clear();
     }
 
@@ -159,7 +160,7 @@ private:
         std::uint32_t from : 8;
         TokenKind kind : 3;
     };
-    std::uint32_t *cost_at(std::size_t pos) { return &costs_[(pos & ring_mask_) * stride_]; }
+    std::uint32_t *cost_at(std::size_t pos) { return &cost_table_[(pos & ring_mask_) * stride_]; }
     Arrival *arrival_at(std::size_t pos) { return &arrivals_[(pos & ring_mask_) * stride_]; }
     template <typename Record> const Record *history_at(std::size_t pos, unsigned &count) const
     {
@@ -168,14 +169,19 @@ private:
         count = (history_begin_[i + 1] - history_begin_[i]) / (sizeof(Record) / sizeof(std::uint32_t));
         return reinterpret_cast<const Record *>(history_.data() + history_begin_[i]);
     }
-    // Room for `count` more records at the history's end (the caller gives back what it
-    // did not write): one resize per visit, not a capacity test per word.
+    // Room for `count` more records at the history's end, history_end_ (the caller moves
+    // it past what it wrote): one test per visit, not a capacity test per word. The vector
+    // only grows, kHistoryStep words at a time, and keeps its size from chunk to chunk:
+    // resizing it at every visit, which zero-fills the new words, was 2 % of the parse's
+    // instructions (riched20). A step writes only a few pages more than the history needs.
     template <typename Record> std::uint32_t *grow(unsigned count)
     {
-        const std::size_t at = history_.size();
-        history_.resize(at + count * (sizeof(Record) / sizeof(std::uint32_t)));
-        return history_.data() + at;
+        const std::size_t need = history_end_ + count * (sizeof(Record) / sizeof(std::uint32_t));
+        if (need > history_.size())
+            history_.resize(need + kHistoryStep);
+        return history_.data() + history_end_;
     }
+    static constexpr std::size_t kHistoryStep = 4096;
     template <typename Record> static std::uint32_t *keep(std::uint32_t *out, const Record &r)
     {
         std::memcpy(out, &r, sizeof r);
@@ -204,18 +210,19 @@ private:
     void record(std::size_t pos, const Arrival *s, unsigned used, bool hand_back)
     {
         for (; history_filled_ <= pos - m_.begin; ++history_filled_)
-            history_begin_[history_filled_] = static_cast<std::uint32_t>(history_.size());
+            history_begin_[history_filled_] = static_cast<std::uint32_t>(history_end_);
+        std::uint32_t *out;
         if (hand_back) {
-            std::uint32_t *out = grow<Link>(used);
+            out = grow<Link>(used);
             for (unsigned k = 0; k < used; ++k)
                 if (follows_literal(s[k]) && s[k].rep != 0)
                     out = keep(out, Link{s[k].rep, s[k].rep_pos, s[k].copy_pos});
-            history_.resize(static_cast<std::size_t>(out - history_.data()));
         } else {
-            std::uint32_t *out = grow<Step>(used);
+            out = grow<Step>(used);
             for (unsigned k = 0; k < used; ++k)
                 out = keep(out, Step{s[k].rep, s[k].length, s[k].from, s[k].kind});
         }
+        history_end_ = static_cast<std::size_t>(out - history_.data());
     }
 
     void forward(bool hand_back)
@@ -224,7 +231,7 @@ private:
         previous_visit_ = 0;
         far_.clear();
         far_sequence_ = 0;
-        history_.clear();
+        history_end_ = 0;
         history_begin_.resize(m_.end - m_.begin + 2);
         history_filled_ = 0;
         ring_end_ = m_.begin;
@@ -241,7 +248,7 @@ private:
             skip_until = visit(pos, hand_back);
         }
         for (; history_filled_ < history_begin_.size(); ++history_filled_)
-            history_begin_[history_filled_] = static_cast<std::uint32_t>(history_.size());
+            history_begin_[history_filled_] = static_cast<std::uint32_t>(history_end_);
     }
 
     // An arrival that costs more than the cheapest one at its position by more than a
@@ -251,12 +258,17 @@ private:
     // parse counts the repeat's own bits too (repeat_credit_).
     bool outweighed(std::uint32_t cost, std::uint32_t rep, std::uint32_t cheapest) const
     {
-        return outweighed_by(cost, rep != 0 ? long_distance_bits(rep) - repeat_credit(rep) : 0, cheapest);
+        return outweighed_by(cost, outweigh_bound(rep), cheapest);
     }
-    // The same with the bound at that last distance given.
+    std::uint32_t outweigh_bound(std::uint32_t rep) const
+    {
+        return rep != 0 ? long_distance_bits(rep) - repeat_credit(rep) : 0;
+    }
+    // The same with the bound at that last distance given. In 64 bits an unreached
+    // cheapest outweighs nothing without a test of its own.
     static bool outweighed_by(std::uint32_t cost, std::uint32_t distance_bits, std::uint32_t cheapest)
     {
-        return cheapest != kUnreached && cost > cheapest + distance_bits;
+        return cost > std::uint64_t{cheapest} + distance_bits;
     }
 
     // A repeat of L bytes costs 4 + gamma(L) bits; a new match at its distance, which the
@@ -315,11 +327,13 @@ private:
 
     // A token from slot k of the visited position that keeps its last distance, within
     // the ring; its arrival built only once the costs let it in.
+    // `bound`: outweigh_bound of its last distance.
     __attribute__((always_inline)) void take_slot(std::size_t pos, std::uint32_t cost, const Arrival &from,
-                                                  std::uint32_t copy_pos, std::uint32_t len, unsigned k, TokenKind kind)
+                                                  std::uint32_t bound, std::uint32_t copy_pos, std::uint32_t len,
+                                                  unsigned k, TokenKind kind)
     {
         std::uint32_t *c = cost_at(pos);
-        if (c[n_ - 1] <= cost || outweighed(cost, from.rep, c[0]))
+        if (c[n_ - 1] <= cost || outweighed_by(cost, bound, c[0]))
             return;
         insert(c, arrival_at(pos), cost, {from.rep, from.rep_pos, copy_pos, len, static_cast<std::uint8_t>(k), kind});
     }
@@ -455,8 +469,9 @@ private:
     // can code at distance d; `thin`: of the long ones only those whose gamma length is
     // one below a power of two (one more byte costs two bits), and top. No top is longer
     // than the nice length (a longer match is taken whole), so every offer lands in the
-    // ring.
-    void offer_match(std::size_t pos, std::uint32_t base, std::uint32_t d,
+    // ring. Inlined: a call per listed match and handed-back distance was 1.6 % of
+    // wizard-llama.bmp's instructions.
+    __attribute__((always_inline)) void offer_match(std::size_t pos, std::uint32_t base, std::uint32_t d,
                      std::uint32_t from_length, std::uint32_t top, bool thin = false)
     {
         const std::uint32_t at_pos = static_cast<std::uint32_t>(pos);
@@ -485,6 +500,18 @@ private:
             take_match(pos + len, distance_cost + gamma_bits(len - adjust), d, bound, at_pos, len, TokenKind::LongMatch);
     }
 
+    // offer_match at one length, inlined: most handed-back copies are offered at their
+    // full length only.
+    __attribute__((always_inline)) void offer_length(std::size_t pos, std::uint32_t base, std::uint32_t d, std::uint32_t len)
+    {
+        const std::uint32_t bound = long_distance_bits(d) - repeat_credit(d);
+        const std::uint32_t at_pos = static_cast<std::uint32_t>(pos);
+        if (d <= kShortMaxDistance && len <= kShortMaxLength)
+            take_match(pos + len, base + kShortMatchBits, d, bound, at_pos, len, TokenKind::ShortMatch);
+        else if (len >= long_min_length(d))
+            take_match(pos + len, base + long_match_bits(d, len), d, bound, at_pos, len, TokenKind::LongMatch);
+    }
+
     // Offers every token that starts at pos; returns the first position that still needs
     // a visit (past a match taken whole).
     std::size_t visit(std::size_t pos, bool hand_back)
@@ -498,16 +525,21 @@ private:
 
         // Slots that a cheaper arrival came to outweigh after they were offered are
         // dropped here.
+        // Each kept slot's bound is worked out here once for all the offers from it.
+        std::uint32_t *const bound = bounds_.data();
+        bound[0] = outweigh_bound(s[0].rep);
         unsigned used = 1;
-        for (unsigned k = 1; k < n_ && c[k] != kUnreached; ++k)
-            if (!outweighed(c[k], s[k].rep, c[0])) {
+        for (unsigned k = 1; k < n_ && c[k] != kUnreached; ++k) {
+            const std::uint32_t b = outweigh_bound(s[k].rep);
+            if (!outweighed_by(c[k], b, c[0])) {
                 // Slots before the first dropped one stay where they are.
                 if (used != k) {
                     c[used] = c[k];
                     s[used] = s[k];
                 }
-                ++used;
+                bound[used++] = b;
             }
+        }
         // Slots past the last reached one are free already.
         for (unsigned k = used; k < n_ && c[k] != kUnreached; ++k)
             c[k] = kUnreached;
@@ -534,24 +566,38 @@ private:
             return pos + longest_match;
         }
 
-        // Without a listed match of three bytes there is no earlier occurrence either.
-        if (hand_back && m_.occurrences && longest_match >= 3)
-            walk_occurrences(pos, s, used, longest_match < kBackSoonLongest,
-                             longest_match < kBackSoonShortLongest);
-        if (hand_back)
-            for (const Match *m = first; m != last; ++m)
-                for (unsigned k = 0; k < used; ++k)
-                    if (follows_literal(s[k]) && s[k].rep != m->distance)
-                        hand_back_to(s[k], m->distance, 0);
+        if (hand_back) {
+            unsigned occurrence_targets;
+            const unsigned targets = hand_back_targets(s, used, occurrence_targets);
+            // Without a listed match of three bytes there is no earlier occurrence either.
+            if (m_.occurrences && longest_match >= 3)
+                walk_occurrences(pos, occurrence_targets, longest_match < kBackSoonLongest,
+                                 longest_match < kBackSoonShortLongest);
+            if (targets != 0) {
+                const HandBackTables t = hand_back_tables();
+                for (const Match *m = first; m != last; ++m)
+                    for (unsigned i = 0; i < targets; ++i)
+                        if (targets_[i].rep != m->distance)
+                            hand_back_at(t, targets_[i], m->distance, 0);
+            }
+        }
 
         const bool single = single_byte_fits(pos);
         const unsigned one_cost = single ? kSingleByteBits : kLiteralBits;
         const TokenKind one_kind = single ? TokenKind::SingleByte : TokenKind::Literal;
         // The costs rise from slot to slot: once the next position's slots are all
         // cheaper than one of these offers, they are for the rest too.
-        const std::uint32_t *next = cost_at(pos + 1);
-        for (unsigned k = 0; k < used && c[k] + one_cost < next[n_ - 1]; ++k)
-            take_slot(pos + 1, c[k] + one_cost, s[k], s[k].copy_pos, 1, k, one_kind);
+        // take_slot with the next position's tables looked up once.
+        std::uint32_t *const next = cost_at(pos + 1);
+        Arrival *const next_arrivals = arrival_at(pos + 1);
+        for (unsigned k = 0; k < used; ++k) {
+            const std::uint32_t cost = c[k] + one_cost;
+            if (next[n_ - 1] <= cost)
+                break;
+            if (!outweighed_by(cost, bound[k], next[0]))
+                insert(next, next_arrivals, cost,
+                       {s[k].rep, s[k].rep_pos, s[k].copy_pos, 1, static_cast<std::uint8_t>(k), one_kind});
+        }
 
         for (unsigned k = 0; k < used; ++k) {
             if (rep_covered_before(pos, s[k]))
@@ -561,7 +607,7 @@ private:
             const std::uint32_t top = std::min(length, p_.nice_length);
             // Up to the nice length every repeat lands in the ring.
             for (std::uint32_t len = kMinGamma; len <= top; ++len)
-                take_slot(pos + len, c[k] + repeat_match_bits(len), s[k], at_pos, len, k, TokenKind::RepeatMatch);
+                take_slot(pos + len, c[k] + repeat_match_bits(len), s[k], bound[k], at_pos, len, k, TokenKind::RepeatMatch);
             if (length > top)
                 offer(pos + length, c[k] + repeat_match_bits(length),
                       {s[k].rep, s[k].rep_pos, at_pos, length, static_cast<std::uint8_t>(k), TokenKind::RepeatMatch});
@@ -615,7 +661,10 @@ private:
                           {m.distance, at_pos, at_pos, top, 0, TokenKind::LongMatch});
                     continue;
                 }
-                offer_match(pos, base, m.distance, m.full_only ? top : kMinGamma, top);
+                if (m.full_only)
+                    offer_length(pos, base, m.distance, top);
+                else
+                    offer_match(pos, base, m.distance, kMinGamma, top);
             }
         }
         return pos + 1;
@@ -647,13 +696,9 @@ private:
     }
 
     // The arrival's last distance came from a match and may have been repeated since; the
-    // match, or the latest repeat (which could become a new match instead), could have
-    // used distance d too. Either way the later match at d becomes a repeat.
-    __attribute__((always_inline)) void hand_back_to(const Arrival &a, std::uint32_t d, unsigned depth)
-    {
-        hand_back_to(a.rep_pos, a.copy_pos, d, depth);
-    }
-
+    // match (at rep_pos), or the latest repeat (at copy_pos, which could become a new
+    // match instead), could have used distance d too. Either way the later match at d
+    // becomes a repeat.
     __attribute__((always_inline)) void hand_back_to(std::uint32_t rep_pos, std::uint32_t copy_pos,
                                                      std::uint32_t d, unsigned depth)
     {
@@ -668,32 +713,30 @@ private:
     // this position could then take a repeat. Walking back the occurrences of the first
     // three bytes finds them. The same walk finds, for this position itself, the farther
     // occurrences that a repeat could take up again after a literal or two (`back_soon`).
-    void walk_occurrences(std::size_t pos, const Arrival *s, unsigned used, bool back_soon, bool deeper)
+    // `targets`: how many of targets_, those of the first kOccurrenceArrivals slots.
+    void walk_occurrences(std::size_t pos, unsigned targets, bool back_soon, bool deeper)
     {
         const OccurrenceChain &chain = *m_.occurrences;
         if (pos + 2 >= m_.end || pos < chain.begin)
             return;
-        unsigned eligible[kOccurrenceArrivals];
-        unsigned arrivals = 0;
-        for (unsigned k = 0; k < std::min(used, kOccurrenceArrivals); ++k)
-            if (follows_literal(s[k]) && s[k].rep != 0)
-                eligible[arrivals++] = k;
-        if (arrivals == 0 && !back_soon)
+        if (targets == 0 && !back_soon)
             return;
+        const HandBackTables t = hand_back_tables();
         std::uint32_t x = chain.prev[pos - chain.begin];
         // The first three bytes as one word: an occurrence x lies before pos, so the word
         // read there ends by pos + 2, inside the chunk.
         const std::uint32_t key = data_[pos] | data_[pos + 1] << 8 | static_cast<std::uint32_t>(data_[pos + 2]) << 16;
         const unsigned deepest = deeper ? std::max(p_.occurrence_depth, kBackSoonShortDepth) : p_.occurrence_depth;
+        const std::uint32_t limit = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_.end - pos), p_.nice_length);
         for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < deepest; ++depth) {
             if (three_bytes(x) == key) {
                 const std::uint32_t d = static_cast<std::uint32_t>(pos - x);
                 if (depth < p_.occurrence_depth)
-                    for (unsigned i = 0; i < arrivals; ++i)
-                        if (s[eligible[i]].rep != d)
-                            hand_back_to(s[eligible[i]], d, 0);
+                    for (unsigned i = 0; i < targets; ++i)
+                        if (targets_[i].rep != d)
+                            hand_back_at(t, targets_[i], d, 0);
                 if (back_soon)
-                    offer_if_back_soon(pos, d);
+                    offer_if_back_soon(pos, d, limit);
             }
             x = x >= chain.begin ? chain.prev[x - chain.begin] : OccurrenceChain::kNone;
         }
@@ -708,13 +751,29 @@ private:
     // bits), so only that length is offered. Handing back from the later position finds it
     // only where that distance is the closest copy of the later bytes, which for two or
     // three bytes it seldom is.
-    void offer_if_back_soon(std::size_t pos, std::uint32_t d)
+    // `limit`: the longest copy at pos, up to the chunk's end and the nice length.
+    void offer_if_back_soon(std::size_t pos, std::uint32_t d, std::uint32_t limit)
     {
-        const std::uint32_t limit = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_.end - pos),
-                                                            p_.nice_length);
         const std::uint32_t len = common_length(pos, d, limit);
         const std::size_t after_one = pos + len + 1;
         std::size_t back;  // where the repeat would start
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Nine in ten of these copies have neither (riched20, gpl-3.txt, and seven per
+        // byte of riched20 are tried): the bytes after the copy are compared eight at once
+        // where the chunk holds them, one word for both tests.
+        if (after_one + 8 <= m_.end) {
+            std::uint64_t x, y;
+            std::memcpy(&x, data_ + after_one, 8);
+            std::memcpy(&y, data_ + after_one - d, 8);
+            const std::uint64_t differ = x ^ y;
+            if ((differ & 0xFFFF) == 0)
+                back = after_one;
+            else if ((differ & 0xFFFFFF00) == 0)
+                back = after_one + 1;
+            else
+                return;
+        } else
+#endif
         if (after_one + 2 <= m_.end && data_[after_one] == data_[after_one - d] &&
             data_[after_one + 1] == data_[after_one + 1 - d])
             back = after_one;
@@ -753,25 +812,95 @@ private:
     // position holds already), the rest is not.
     __attribute__((always_inline)) void hand_back_distance(std::uint32_t rep_pos, std::uint32_t d, unsigned depth)
     {
-        // One unsigned test for a position before the chunk and for none: kNoPosition lies
-        // past every chunk's end, inputs being shorter than 2^31 bytes.
-        if (depth >= kMaxHandBackDepth || rep_pos - m_.begin >= m_.end - m_.begin || rep_pos < d)
+        if (depth >= kMaxHandBackDepth)
             return;
-        std::uint32_t &handed = handed_[rep_pos - m_.begin];
-        if (handed == d)
+        const HandBackTables t = hand_back_tables();
+        Target target;
+        if (make_target(t, 0, rep_pos, target))
+            hand_back_at(t, target, d, depth);
+    }
+
+    // What a hand-back reads besides its target, copied out of the parser: as locals they
+    // stay in registers across the tables' stores and the calls further back, where the
+    // compiler otherwise loaded the chunk's bounds, the nice length and the tables'
+    // addresses again at every hand-back.
+    struct HandBackTables {
+        const std::uint8_t *data;
+        std::uint32_t *handed;
+        std::uint64_t *recent;
+        std::size_t begin, end;
+    };
+    HandBackTables hand_back_tables() { return {data_, handed_.data(), recent_.data(), m_.begin, m_.end}; }
+
+    // A position that distances are handed back to, with what does not depend on the
+    // distance worked out once: a visit hands 23 distances on average to a few such
+    // positions (riched20), and this took the parse from 643 to 618 million instructions
+    // on its first 100 KB, 254 to 245 on wizard-llama.bmp, with one thread.
+    struct Target {
+        std::uint32_t rep;  // the arrival's last distance, which is not handed back
+        std::uint32_t at;
+        // The first two bytes there, or kNoRoom where fewer than kMinGamma bytes are left
+        // before the chunk's end or the nice length.
+        std::uint32_t two;
+        std::uint32_t *handed;      // its entry of handed_
+        std::uint64_t pair;         // at, as the high half of a pair in recent_
+        const std::uint8_t *bytes;  // data_ + at
+        static constexpr std::uint32_t kNoRoom = 1u << 16;
+    };
+    // One unsigned test for a position before the chunk and for none: kNoPosition lies
+    // past every chunk's end, inputs being shorter than 2^31 bytes. Those hand nothing back.
+    bool make_target(const HandBackTables &t, std::uint32_t rep, std::uint32_t at, Target &out) const
+    {
+        if (at - t.begin >= t.end - t.begin)
+            return false;
+        out = {rep, at, std::min<std::size_t>(t.end - at, p_.nice_length) < kMinGamma ? Target::kNoRoom : two_bytes(at),
+               t.handed + (at - t.begin), static_cast<std::uint64_t>(at) << 32, t.data + at};
+        return true;
+    }
+
+    // The targets of the arrivals at a visited position that follow a literal, in slot
+    // order, as hand_back_to hands an arrival's distances to them (the order decides what
+    // the tables turn away, and so the output); `first_slots`: how many of them belong
+    // to the first kOccurrenceArrivals slots, the ones the occurrence walk hands back for.
+    unsigned hand_back_targets(const Arrival *s, unsigned used, unsigned &first_slots)
+    {
+        const HandBackTables t = hand_back_tables();
+        unsigned count = 0;
+        first_slots = 0;
+        for (unsigned k = 0; k < used; ++k) {
+            if (k == kOccurrenceArrivals)
+                first_slots = count;
+            // An arrival without a last distance has no position to hand back to.
+            if (!follows_literal(s[k]) || s[k].rep == 0)
+                continue;
+            if (make_target(t, s[k].rep, s[k].rep_pos, targets_[count]))
+                ++count;
+            if (s[k].copy_pos != s[k].rep_pos && make_target(t, s[k].rep, s[k].copy_pos, targets_[count]))
+                ++count;
+        }
+        if (used <= kOccurrenceArrivals)
+            first_slots = count;
+        return count;
+    }
+
+    // hand_back_distance past the target's own tests.
+    __attribute__((always_inline)) void hand_back_at(const HandBackTables &t, const Target &target, std::uint32_t d, unsigned depth)
+    {
+        if (target.at < d || *target.handed == d)
             return;
-        handed = d;
-        const std::uint64_t pair = static_cast<std::uint64_t>(rep_pos) << 32 | d;
-        std::uint64_t &seen = recent_[(pair * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+        *target.handed = d;
+        const std::uint64_t pair = target.pair | d;
+        std::uint64_t &seen = t.recent[(pair * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
         if (seen == pair)
             return;
         seen = pair;
         // Most distances handed back this far do not copy the position's first two
         // bytes: those are turned away here, without the call.
-        if (std::min<std::size_t>(m_.end - rep_pos, p_.nice_length) < kMinGamma ||
-            two_bytes(rep_pos) != two_bytes(rep_pos - d))
+        std::uint16_t w;
+        std::memcpy(&w, target.bytes - d, sizeof w);
+        if (target.two != w)
             return;
-        hand_back_further(rep_pos, d, depth);
+        hand_back_further(target.at, d, depth);
     }
 
     __attribute__((noinline)) void hand_back_further(std::uint32_t rep_pos, std::uint32_t d, unsigned depth)
@@ -952,6 +1081,8 @@ private:
     const ParseParams p_;
     // The ring: ring_mask_ + 1 positions of stride_ slots each, filled up to ring_end_.
     std::vector<std::uint32_t> &costs_;
+    // costs_.data(), which does not move during the parse: one load less at every offer.
+    std::uint32_t *cost_table_ = nullptr;
     Arrival *arrivals_ = nullptr;
     std::size_t ring_mask_ = 0;
     std::size_t ring_end_ = 0;
@@ -973,6 +1104,7 @@ private:
     std::vector<std::uint32_t> &history_begin_;
     std::vector<std::uint32_t> &history_;
     std::size_t history_filled_ = 0;
+    std::size_t history_end_ = 0;  // the words of history_ this pass wrote
     // Distances handed back to earlier positions by the first pass, sorted by position
     // for the second.
     std::vector<HandedBack> &extra_;
@@ -986,6 +1118,10 @@ private:
     // arrivals of many positions, and the first time does all there is to do.
     static constexpr unsigned kRecentBits = 12;
     std::array<std::uint64_t, std::size_t{1} << kRecentBits> recent_;
+    // The visited position's hand-back targets (hand_back_targets): two per slot at most.
+    std::array<Target, 2 * kMaxArrivals> targets_;
+    // The visited position's kept slots' outweigh_bound.
+    std::array<std::uint32_t, kMaxArrivals> bounds_;
     // Ends and distances of the copies lately offered to the runs before them.
     static constexpr unsigned kSoonSeenBits = 8;
     std::array<std::uint64_t, std::size_t{1} << kSoonSeenBits> soon_seen_{};
