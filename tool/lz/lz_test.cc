@@ -158,7 +158,10 @@ TEST(LzCompress, FindsPlantedCopiesAtThresholdDistances)
 // cheaper than a long match from nearer. Crowded: the first three bytes occur nearer so
 // often that only the positions after the six's first find the farther copy. Three: the
 // copy is only those three bytes, crowded nearer more often than the walk's usual depth
-// but less than its depth where three bytes are the longest match.
+// but less than its depth where three bytes are the longest match. Deep: the whole six
+// planted nearer more often than any walk goes back, without the bytes after them, so that
+// only their place around the byte between (the same bytes before and after it) finds the
+// farther copy.
 TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
 {
     struct Case {
@@ -166,12 +169,14 @@ TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
         Bytes tail;
         bool crowded;  // the first three of the copy planted nearer, more often than walked
         std::size_t copied;  // bytes of the six that are copied
+        bool deep = false;   // the whole six planted nearer, 60 times, instead of the tail
     };
     const Case cases[] = {
         {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, false, 6},
         {{{0x11, 0x12}, {0x22, 0x23}, {0x33, 0x34}}, {0x6B, 0xF4, 0x0E}, false, 6},
         {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, true, 6},
         {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, true, 3},
+        {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, false, 6, true},
     };
     const Bytes all_six = {0x51, 0xA2, 0x3C, 0xE7, 0x08, 0x9D};
     for (const Case &c : cases) {
@@ -194,8 +199,14 @@ TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
         six_and(0, true);
         noise(2000);
         six_and(1, false);
-        for (int i = 0; i < 20; ++i) {
-            noise(150);
+        for (int i = 0; i < (c.deep ? 60 : 20); ++i) {
+            noise(c.deep ? 40 : 150);
+            if (c.deep) {
+                put(six);
+                noise(40);
+                put(c.tail);
+                continue;
+            }
             put(c.tail);  // nearer, but 128 or more back: a long match of 14 bits
             if (c.crowded)
                 put(Bytes(six.begin(), six.begin() + 3));
@@ -208,7 +219,8 @@ TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
         const std::size_t gap = c.between[2].size();
         for (int level : {7, 9}) {
             const std::string what = std::to_string(c.copied) + " bytes, " + std::to_string(gap) + " literals" +
-                                     (c.crowded ? ", crowded" : "") + ", level " + std::to_string(level);
+                                     (c.crowded ? ", crowded" : "") + (c.deep ? ", deep" : "") + ", level " +
+                                     std::to_string(level);
             Trace t = round_trip(d, level, what);
             std::size_t pos = 1;  // the first byte has no token
             bool found = false;

@@ -52,6 +52,18 @@ constexpr std::uint32_t kBackSoonEarlier = 16;
 // saved 208 bytes on the corpus for 1.1 times the time, under 6 bytes 164 for 1.08 times.
 constexpr unsigned kBackSoonShortDepth = 48;
 constexpr std::uint32_t kBackSoonShortLongest = 4;
+// Copies across one byte that differs (hand_back_gapped_copies): how far before the chunk
+// their earlier places are looked for, since each chunk hashes that stretch again (with
+// 24 arrivals, 32 KiB saved 51 bytes more on the corpus and the unseen files, for 1.025
+// times the instructions on riched20 instead of 1.019; 8 KiB 36 fewer, 1.016); how many
+// places with the same bytes around the gap a position walks back over; chunks shorter
+// than this (the stretches around the seams) do not pay for the hashing of that history.
+constexpr std::size_t kGappedHistory = std::size_t{16} << 10;
+constexpr unsigned kGappedDepth = 16;
+constexpr std::size_t kGappedMinChunk = 1024;
+constexpr unsigned kGappedHeadBits = 14;
+// The chain holds positions from the history's start in 16 bits.
+constexpr std::size_t kGappedMaxChunk = 0xFFFF - kGappedHistory;
 // Distances handed back per position: 2 on average over the corpus, 20 to 40 on the
 // heaviest chunks of the DLLs (sorted in place); a worker's plan counts 6, plus the
 // per-position marker and two bucket bounds. The heavy chunks are few and rarely parsed
@@ -129,6 +141,7 @@ public:
             // The slots past n_ stay unreached in this pass, and are never read.
             if (p_.hand_back_arrivals != 0)
                 n_ = std::min(stride_, p_.hand_back_arrivals);
+            hand_back_gapped_copies();
             forward(true);
             n_ = stride_;
             merge_handed_back();
@@ -802,6 +815,83 @@ private:
             const std::uint32_t longer = std::min<std::uint32_t>(
                 len + k, std::min<std::size_t>(m_.end - (pos - k), p_.nice_length));
             extra_.push_back({d, static_cast<std::uint32_t>(pos - k - m_.begin), longer, true});
+        }
+    }
+
+    // A copy may pay where the bytes after it copy from the same distance again after one
+    // byte that differs: a match, a literal, then a repeat match. The occurrence walk finds
+    // such distances among the latest occurrences of a position's first three bytes, but
+    // in an exact parse of gpl-3.txt and wizard-llama.bmp over every distance the ones that
+    // pay and that the parse here is never offered lie deeper: 16 to 50 occurrences back on
+    // the text, 25 to 280 on the bitmap. Nearly all are a farther copy of the position's
+    // longest listed match, as long as it, which the nearer one hides. Keyed on the four
+    // bytes before a byte and the two after it, such places come up at once: each earlier
+    // place with the same six bytes around a different byte gives the copy up to that byte
+    // (from where the distance starts to copy), handed back at its full length, unless a
+    // longer listed match starts there. The walk back stops at a place whose byte in the
+    // gap is the same too: what lies behind it were that place's own candidates (on the
+    // bitmaps, whose rows repeat, such places fill the chains). The chain of the chunk and
+    // of the history before it lies in the room of the arrivals' history, which the passes
+    // after it fill again: no more memory.
+    void hand_back_gapped_copies()
+    {
+        if (!m_.occurrences || m_.end - m_.begin < kGappedMinChunk || m_.end - m_.begin > kGappedMaxChunk)
+            return;
+        // The first byte read is y - 5, and the chain starts with the window.
+        const std::size_t lo = std::max({m_.occurrences->begin, m_.begin > kGappedHistory ? m_.begin - kGappedHistory : 0,
+                                         std::size_t{5}});
+        constexpr std::uint16_t kNone = 0xFFFF;
+        const std::size_t heads = std::size_t{1} << kGappedHeadBits;
+        // The history keeps its size from chunk to chunk; only the heads need a value, each
+        // link is written before it is read.
+        const std::size_t words = (heads + (m_.end - lo) + 1) / 2;
+        if (history_.size() < words)
+            history_.resize(words + kHistoryStep);
+        std::uint16_t *const head = reinterpret_cast<std::uint16_t *>(history_.data());
+        std::fill(head, head + heads, kNone);
+        std::uint16_t *const prev = head + heads;
+        // Bytes y - 5 .. y + 1 in one word, the byte before y (in the gap) masked out.
+        constexpr std::uint64_t kKeyMask = 0x00FFFF00FFFFFFFFull;
+        constexpr std::uint64_t kGapMask = 0x000000FF00000000ull;
+        auto slot = [&](std::uint64_t w) -> std::uint16_t & {
+            return head[(((w & kKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kGappedHeadBits)];
+        };
+        const std::uint8_t *const base = data_ + lo;
+        // The history only enters the chain; the chunk's positions from the sixth on (their
+        // copy starts in the chunk) also walk it.
+        std::size_t y = lo;
+        for (; y < m_.begin + 5; ++y) {
+            std::uint64_t w;
+            std::memcpy(&w, data_ + y - 5, 8);
+            std::uint16_t &h = slot(w);
+            prev[y - lo] = h;
+            h = static_cast<std::uint16_t>(y - lo);
+        }
+        for (; y + 3 <= m_.end; ++y) {
+            std::uint64_t w;
+            std::memcpy(&w, data_ + y - 5, 8);  // reads y + 2, inside the data
+            std::uint16_t &h = slot(w);
+            std::uint16_t x = h;
+            prev[y - lo] = x;
+            h = static_cast<std::uint16_t>(y - lo);
+            for (unsigned depth = 0; x != kNone && depth < kGappedDepth; ++depth, x = prev[x]) {
+                std::uint64_t v;
+                std::memcpy(&v, base + x - 5, 8);
+                if (((v ^ w) & kKeyMask) != 0)
+                    continue;
+                if (((v ^ w) & kGapMask) == 0)
+                    break;
+                const std::uint32_t d = static_cast<std::uint32_t>(y - lo - x);
+                std::size_t start = y - 5;
+                while (start > m_.begin && start - 1 >= d && data_[start - 1] == data_[start - 1 - d] &&
+                       y - 1 - start < MatchFinder::kMaxTreeLength)
+                    --start;
+                const std::uint32_t len = std::min<std::uint32_t>(static_cast<std::uint32_t>(y - 1 - start), p_.nice_length);
+                const std::size_t i = start - m_.begin;
+                if (m_.offsets[i] != m_.offsets[i + 1] && m_.matches[m_.offsets[i]].length > len)
+                    continue;
+                extra_.push_back({d, static_cast<std::uint32_t>(i), len, true});
+            }
         }
     }
 
