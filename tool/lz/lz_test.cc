@@ -218,6 +218,8 @@ TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
         const std::uint32_t dist = static_cast<std::uint32_t>(here - farther);
         const std::size_t gap = c.between[2].size();
         for (int level : {7, 9}) {
+            if (c.deep && level != 9)
+                continue;  // the levels with fewer arrivals do not look for such copies
             const std::string what = std::to_string(c.copied) + " bytes, " + std::to_string(gap) + " literals" +
                                      (c.crowded ? ", crowded" : "") + (c.deep ? ", deep" : "") + ", level " +
                                      std::to_string(level);

@@ -61,6 +61,10 @@ constexpr std::uint32_t kBackSoonShortLongest = 4;
 constexpr std::size_t kGappedHistory = std::size_t{16} << 10;
 constexpr unsigned kGappedDepth = 16;
 constexpr std::size_t kGappedMinChunk = 1024;
+// Parses that keep fewer arrivals than this have no room for these copies: with 8 (level
+// 7) the corpus and the unseen files came out 14 bytes larger, with 12 (level 8) 46 bytes
+// smaller but iphlpapi.dll 17 larger.
+constexpr unsigned kGappedMinArrivals = 16;
 constexpr unsigned kGappedHeadBits = 14;
 // The chain holds positions from the history's start in 16 bits.
 constexpr std::size_t kGappedMaxChunk = 0xFFFF - kGappedHistory;
@@ -835,7 +839,8 @@ private:
     // after it fill again: no more memory.
     void hand_back_gapped_copies()
     {
-        if (!m_.occurrences || m_.end - m_.begin < kGappedMinChunk || m_.end - m_.begin > kGappedMaxChunk)
+        if (!m_.occurrences || stride_ < kGappedMinArrivals || m_.end - m_.begin < kGappedMinChunk ||
+            m_.end - m_.begin > kGappedMaxChunk)
             return;
         // The first byte read is y - 5, and the chain starts with the window.
         const std::size_t lo = std::max({m_.occurrences->begin, m_.begin > kGappedHistory ? m_.begin - kGappedHistory : 0,
