@@ -16,12 +16,12 @@ constexpr std::size_t kPrefetchAhead = 4;
 constexpr std::size_t kReleaseStep = std::size_t{1} << 16;
 
 // Longest common prefix of each suffix with the one before it in suffix order, capped,
-// by the permuted-lcp method: in text order each value is at least the previous one less
-// one, so the byte comparisons add up to O(n). `phi` is the scratch of n entries; the
-// caller keeps its pages for the next table of the same size.
-std::vector<std::uint8_t> capped_lcp(const std::uint8_t *text, std::size_t n,
-                                     const std::vector<std::int32_t> &sa, std::uint32_t cap,
-                                     std::vector<std::uint32_t> &phi)
+// written over `phi` in text order (the permuted lcp): in text order each value is at
+// least the previous one less one, so the byte comparisons add up to O(n). The tree pass
+// reads it through the suffix array, in place: no table in suffix order to fault in.
+// The scan stops at the cap: the next position's bound, one less, still holds.
+void permuted_lcp(const std::uint8_t *text, std::size_t n, const std::vector<std::int32_t> &sa, std::uint32_t cap,
+                  std::vector<std::uint32_t> &phi)
 {
     constexpr std::uint32_t kFirst = 0xFFFFFFFFu;  // the first suffix in order: none before it
     phi.resize(n);
@@ -30,22 +30,19 @@ std::vector<std::uint8_t> capped_lcp(const std::uint8_t *text, std::size_t n,
         phi[static_cast<std::size_t>(sa[r])] = static_cast<std::uint32_t>(sa[r - 1]);
     std::size_t l = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (phi[i] == kFirst) {
+        const std::size_t j = phi[i];
+        if (j == kFirst) {
             l = 0;
             phi[i] = 0;
             continue;
         }
-        std::size_t j = phi[i];
-        while (i + l < n && j + l < n && text[i + l] == text[j + l])
+        const std::size_t limit = std::min<std::size_t>(cap, n - std::max(i, j));
+        while (l < limit && text[i + l] == text[j + l])
             ++l;
-        phi[i] = static_cast<std::uint32_t>(std::min<std::size_t>(l, cap));  // now the permuted lcp
+        phi[i] = static_cast<std::uint32_t>(l);
         if (l > 0)
             --l;
     }
-    std::vector<std::uint8_t> lcp(n);
-    for (std::size_t r = 0; r < n; ++r)
-        lcp[r] = static_cast<std::uint8_t>(phi[static_cast<std::size_t>(sa[r])]);
-    return lcp;
 }
 
 }  // namespace
@@ -135,13 +132,15 @@ MatchFinder::MatchFinder(const MatchFinder &base, std::size_t pos)
 void MatchFinder::build(std::vector<std::int32_t> &sa)
 {
     const std::size_t n = size_;
-    // The lcp pass's scratch becomes leaf_parent_: one table of 4 bytes a position faulted
-    // in, not two (a large one would go back to the system and come fresh again).
-    std::vector<std::uint8_t> lcp = capped_lcp(window_, n, sa, kMaxTreeLength, leaf_parent_);
-
-    leaf_parent_.assign(n, kRoot);
+    // The lcp pass's table becomes leaf_parent_: one table of 4 bytes a position faulted
+    // in, not two. Boundary r reads the lcp of suffix sa[r] before the pass overwrites it
+    // with that position's node at boundary r + 1.
+    permuted_lcp(window_, n, sa, kMaxTreeLength, leaf_parent_);
     nodes_.clear();
-    nodes_.reserve(n / 2 + 1);
+    // A tree of n leaves has fewer than n inner nodes: room for all of them, so that the
+    // nodes are never copied to a larger table (images fill more than half of it); only
+    // the pages written take memory.
+    nodes_.reserve(n);
     nodes_.push_back({kRoot, 0, kNone});
     auto new_node = [&](std::uint8_t length) {
         nodes_.push_back({kRoot, length, kNone});
@@ -149,8 +148,8 @@ void MatchFinder::build(std::vector<std::int32_t> &sa)
     };
     std::vector<std::uint32_t> open{kRoot};
     for (std::size_t r = 1; r < n; ++r) {
-        std::uint8_t h = lcp[r];
-        std::size_t prev_leaf = static_cast<std::size_t>(sa[r - 1]);
+        const std::uint8_t h = static_cast<std::uint8_t>(leaf_parent_[static_cast<std::size_t>(sa[r])]);
+        const std::size_t prev_leaf = static_cast<std::size_t>(sa[r - 1]);
         std::uint32_t top = open.back();
         if (h > nodes_[top].length) {
             open.push_back(new_node(h));
