@@ -81,7 +81,7 @@ OccurrenceChain::OccurrenceChain(const std::uint8_t *data, std::size_t begin, st
         link_occurrences<std::uint32_t>(data, begin, end, prev.data());
 }
 
-MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size)
+MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size, bool forks)
     : window_(window), size_(size)
 {
     if (size == 0 || size > kMaxWindow)
@@ -89,18 +89,21 @@ MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size)
     std::vector<std::int32_t> sa(size);
     if (divsufsort(window, sa.data(), static_cast<std::int32_t>(size)) != 0)
         throw std::runtime_error("lz: suffix sorting failed");
-    build(sa);
+    build(sa, forks);
     leaf_ = leaf_parent_.data();
 }
 
 std::unique_ptr<MatchFinder> MatchFinder::fork_at(std::size_t pos) const
 {
+    if (!closed_)
+        throw std::logic_error("lz: fork of a match finder built without forks");
     return std::unique_ptr<MatchFinder>(new MatchFinder(*this, pos));
 }
 
-// A node's latest position before `pos` is the latest of its own leaves and its children's.
-// A child is longer than its parent, so the nodes taken longest first come before their
-// parents.
+// A node's latest position before `pos` is the latest of its own leaves and its children's:
+// the nodes are taken in the order the tree pass closed them, each before its parent.
+// Each fork of a small window sorted the nodes by length for that once, which took
+// three times the rest of its work.
 MatchFinder::MatchFinder(const MatchFinder &base, std::size_t pos)
     : window_(base.window_), size_(base.size_), pos_(pos), leaf_(base.leaf_), nodes_(base.nodes_)
 {
@@ -108,28 +111,18 @@ MatchFinder::MatchFinder(const MatchFinder &base, std::size_t pos)
         v.last = kNone;
     for (std::size_t q = 0; q < pos; ++q)
         nodes_[leaf_[q]].last = static_cast<std::uint32_t>(q);  // q rises: the latest stays
-    std::vector<std::uint32_t> start(kMaxTreeLength + 2, 0);
-    for (const Node &v : nodes_)
-        ++start[v.length + 1];
-    for (std::size_t l = 1; l < start.size(); ++l)
-        start[l] += start[l - 1];
-    std::vector<std::uint32_t> by_length(nodes_.size());
-    for (std::uint32_t i = 0; i < nodes_.size(); ++i)
-        by_length[start[nodes_[i].length]++] = i;
-    for (std::size_t k = by_length.size(); k-- > 0;) {
-        const Node &v = nodes_[by_length[k]];
-        if (v.length == 0)
-            break;  // the root, shortest of all, and no parent to pass to
+    for (std::size_t k = 0; k < base.closed_count_; ++k) {
+        const Node &v = nodes_[base.closed_[k]];
         Node &up = nodes_[v.parent];
-        if (v.last != kNone && (up.last == kNone || v.last > up.last))
-            up.last = v.last;
+        // kNone + 1 wraps to 0, below every position: the larger of the two, without a branch.
+        up.last = std::max(up.last + 1, v.last + 1) - 1;
     }
 }
 
 // One pass over the suffix array with a stack of open nodes, the usual bottom-up walk of
 // the lcp-interval tree. After boundary r (between suffixes r-1 and r) the top node's
 // length equals lcp[r].
-void MatchFinder::build(std::vector<std::int32_t> &sa)
+void MatchFinder::build(std::vector<std::int32_t> &sa, bool forks)
 {
     const std::size_t n = size_;
     // The lcp pass's table becomes leaf_parent_: one table of 4 bytes a position faulted
@@ -145,6 +138,17 @@ void MatchFinder::build(std::vector<std::int32_t> &sa)
     auto new_node = [&](std::uint8_t length) {
         nodes_.push_back({kRoot, length, kNone});
         return static_cast<std::uint32_t>(nodes_.size() - 1);
+    };
+    // The nodes in the order they close, when kept; else one slot written over and over.
+    std::uint32_t scratch;
+    closed_.reset(forks ? new std::uint32_t[n] : nullptr);
+    std::uint32_t *const closed = forks ? closed_.get() : &scratch;
+    const std::size_t step = forks ? 1 : 0;
+    std::size_t count = 0;
+    auto close = [&](std::uint32_t node, std::uint32_t parent) {
+        nodes_[node].parent = parent;
+        closed[count] = node;
+        count += step;
     };
     std::vector<std::uint32_t> open{kRoot};
     for (std::size_t r = 1; r < n; ++r) {
@@ -163,15 +167,16 @@ void MatchFinder::build(std::vector<std::int32_t> &sa)
             std::uint32_t below = open.back();
             if (h > nodes_[below].length) {
                 open.push_back(new_node(h));
-                nodes_[closed].parent = open.back();
+                close(closed, open.back());
                 break;
             }
-            nodes_[closed].parent = below;
+            close(closed, below);
         }
     }
     leaf_parent_[static_cast<std::size_t>(sa[n - 1])] = open.back();
     for (std::size_t k = open.size() - 1; k > 0; --k)
-        nodes_[open[k]].parent = open[k - 1];
+        close(open[k], open[k - 1]);
+    closed_count_ = count;
     // No shrink_to_fit: the reserved room past the last node was never written, so it
     // holds no memory, and a copy would fault in every node's page once more.
 }

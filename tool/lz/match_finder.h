@@ -52,8 +52,9 @@ public:
     static constexpr std::size_t kMaxWindow = std::size_t{1} << 24;
 
     // Builds the tree over window[0..size), at most kMaxWindow bytes. The window must
-    // outlive the finder.
-    MatchFinder(const std::uint8_t *window, std::size_t size);
+    // outlive the finder. With `forks`, the finder also keeps an order of its nodes for
+    // fork_at (4 bytes a node, only where forks are made).
+    MatchFinder(const std::uint8_t *window, std::size_t size, bool forks = false);
 
     // Visits the next position (positions are visited once each, from 0 upwards) and
     // writes up to max_matches of its matches to out, longest and farthest first, each
@@ -68,8 +69,8 @@ public:
     // this one's. It shares this finder's tree shape and leaf table, which must outlive it,
     // and holds its own copy of the nodes, each with the latest position before `pos`
     // below it. This finder must not have advanced yet (its walk changes the nodes and
-    // gives the leaf table back). Costs one pass over the positions before `pos` and
-    // over the nodes, and 8 bytes a node.
+    // gives the leaf table back), and must have been built with `forks`. Costs one pass
+    // over the positions before `pos` and two over the nodes, and 8 bytes a node.
     std::unique_ptr<MatchFinder> fork_at(std::size_t pos) const;
 
 private:
@@ -77,7 +78,7 @@ private:
 
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-    void build(std::vector<std::int32_t> &sa);
+    void build(std::vector<std::int32_t> &sa, bool forks);
     std::uint32_t extend(std::uint32_t pos, std::uint32_t distance);
 
     const std::uint8_t *window_;
@@ -97,6 +98,10 @@ private:
         std::uint32_t last;
     };
     std::vector<Node> nodes_;
+    // Every node but the root in the order the tree pass closed them, each before its
+    // parent (kept with `forks` only; room for n, of which only the pages written count).
+    std::unique_ptr<std::uint32_t[]> closed_;
+    std::size_t closed_count_ = 0;
     // Inside a run of one byte value each position's path is the previous one's, and all
     // of it but the deepest nodes already holds the previous position. The walk stops at
     // the first node holding pos - 1 and leaves the rest of the path "pending": every

@@ -124,7 +124,7 @@ TEST(LzMatchFinder, ForkListsWhatTheFinderListsFromItsPosition)
     inputs.push_back(mixed);
     for (const Bytes &d : inputs) {
         std::vector<std::vector<Match>> serial;
-        MatchFinder finder(d.data(), d.size());
+        MatchFinder finder(d.data(), d.size(), true);
         const std::size_t forks_at[] = {0, 1, d.size() / 3, d.size() / 2, d.size() - 1};
         std::vector<std::unique_ptr<MatchFinder>> forks;
         for (std::size_t at : forks_at)
