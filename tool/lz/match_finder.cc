@@ -95,7 +95,7 @@ MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size, bool fork
 
 std::unique_ptr<MatchFinder> MatchFinder::fork_at(std::size_t pos) const
 {
-    if (!closed_)
+    if (closed_.empty())
         throw std::logic_error("lz: fork of a match finder built without forks");
     return std::unique_ptr<MatchFinder>(new MatchFinder(*this, pos));
 }
@@ -112,7 +112,7 @@ MatchFinder::MatchFinder(const MatchFinder &base, std::size_t pos)
     for (std::size_t q = 0; q < pos; ++q)
         nodes_[leaf_[q]].last = static_cast<std::uint32_t>(q);  // q rises: the latest stays
     for (std::size_t k = 0; k < base.closed_count_; ++k) {
-        const Node &v = nodes_[base.closed_[k]];
+        const Node &v = nodes_[static_cast<std::uint32_t>(base.closed_[k])];
         Node &up = nodes_[v.parent];
         // kNone + 1 wraps to 0, below every position: the larger of the two, without a branch.
         up.last = std::max(up.last + 1, v.last + 1) - 1;
@@ -140,14 +140,16 @@ void MatchFinder::build(std::vector<std::int32_t> &sa, bool forks)
         return static_cast<std::uint32_t>(nodes_.size() - 1);
     };
     // The nodes in the order they close, when kept; else one slot written over and over.
-    std::uint32_t scratch;
-    closed_.reset(forks ? new std::uint32_t[n] : nullptr);
-    std::uint32_t *const closed = forks ? closed_.get() : &scratch;
+    // They go over the suffix array, whose pages are in already (a table of their own
+    // took 16 more faults on a 26 KB bitmap): boundary r creates at most one node, so by
+    // its end at most r nodes are closed, in slots 0 to r - 1, entries it has read.
+    std::int32_t scratch;
+    std::int32_t *const closed = forks ? sa.data() : &scratch;
     const std::size_t step = forks ? 1 : 0;
     std::size_t count = 0;
     auto close = [&](std::uint32_t node, std::uint32_t parent) {
         nodes_[node].parent = parent;
-        closed[count] = node;
+        closed[count] = static_cast<std::int32_t>(node);
         count += step;
     };
     std::vector<std::uint32_t> open{kRoot};
@@ -177,6 +179,8 @@ void MatchFinder::build(std::vector<std::int32_t> &sa, bool forks)
     for (std::size_t k = open.size() - 1; k > 0; --k)
         close(open[k], open[k - 1]);
     closed_count_ = count;
+    if (forks)
+        closed_ = std::move(sa);
     // No shrink_to_fit: the reserved room past the last node was never written, so it
     // holds no memory, and a copy would fault in every node's page once more.
 }

@@ -53,7 +53,7 @@ public:
 
     // Builds the tree over window[0..size), at most kMaxWindow bytes. The window must
     // outlive the finder. With `forks`, the finder also keeps an order of its nodes for
-    // fork_at (4 bytes a node, only where forks are made).
+    // fork_at, in the suffix array's table (4 bytes a position, only where forks are made).
     MatchFinder(const std::uint8_t *window, std::size_t size, bool forks = false);
 
     // Visits the next position (positions are visited once each, from 0 upwards) and
@@ -99,8 +99,8 @@ private:
     };
     std::vector<Node> nodes_;
     // Every node but the root in the order the tree pass closed them, each before its
-    // parent (kept with `forks` only; room for n, of which only the pages written count).
-    std::unique_ptr<std::uint32_t[]> closed_;
+    // parent (kept with `forks` only), written over the suffix array as it is read.
+    std::vector<std::int32_t> closed_;
     std::size_t closed_count_ = 0;
     // Inside a run of one byte value each position's path is the previous one's, and all
     // of it but the deepest nodes already holds the previous position. The walk stops at
