@@ -1,7 +1,9 @@
 #include "match_finder.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include <divsufsort.h>
 #include <sys/mman.h>
@@ -81,13 +83,59 @@ OccurrenceChain::OccurrenceChain(const std::uint8_t *data, std::size_t begin, st
         link_occurrences<std::uint32_t>(data, begin, end, prev.data());
 }
 
-MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size, bool forks)
+namespace {
+
+// Faults in the whole pages of [p, p + bytes) at once, without writing them. Only a hint:
+// a kernel without it leaves them to fault in as they are written.
+void populate(void *p, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+}  // namespace
+
+MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size, bool forks, const std::function<void()> &beside)
     : window_(window), size_(size)
 {
     if (size == 0 || size > kMaxWindow)
         throw std::length_error("lz: match window size out of range");
     std::vector<std::int32_t> sa(size);
-    if (divsufsort(window, sa.data(), static_cast<std::int32_t>(size)) != 0)
+    // A tree of n leaves has fewer than n inner nodes: room for all of them, so that the
+    // nodes are never copied to a larger table (images fill more than half of it); only
+    // the pages written take memory.
+    nodes_.reserve(size);
+    // The leaf table and the nodes are faulted in beside the suffix sort, which takes far
+    // longer: on a 26 KB bitmap they were 58 faults of about 3.5 us each that no chunk
+    // could start before. The nodes' room only on a forked window, which is small: a
+    // large one fills a half to two thirds of it, and the rest would be held for nothing.
+    std::exception_ptr beside_error;
+    std::thread helper;
+    if (beside)
+        helper = std::thread([&] {
+            try {
+                leaf_parent_.resize(size);
+                if (forks)
+                    populate(nodes_.data(), size * sizeof(Node));
+                beside();
+            } catch (...) {
+                beside_error = std::current_exception();
+            }
+        });
+    const int sorted = divsufsort(window, sa.data(), static_cast<std::int32_t>(size));
+    if (helper.joinable())
+        helper.join();
+    if (beside_error)
+        std::rethrow_exception(beside_error);
+    if (sorted != 0)
         throw std::runtime_error("lz: suffix sorting failed");
     build(sa, forks);
     leaf_ = leaf_parent_.data();
@@ -129,11 +177,6 @@ void MatchFinder::build(std::vector<std::int32_t> &sa, bool forks)
     // in, not two. Boundary r reads the lcp of suffix sa[r] before the pass overwrites it
     // with that position's node at boundary r + 1.
     permuted_lcp(window_, n, sa, kMaxTreeLength, leaf_parent_);
-    nodes_.clear();
-    // A tree of n leaves has fewer than n inner nodes: room for all of them, so that the
-    // nodes are never copied to a larger table (images fill more than half of it); only
-    // the pages written take memory.
-    nodes_.reserve(n);
     nodes_.push_back({kRoot, 0, kNone});
     auto new_node = [&](std::uint8_t length) {
         nodes_.push_back({kRoot, length, kNone});

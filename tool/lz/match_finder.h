@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,7 +55,11 @@ public:
     // Builds the tree over window[0..size), at most kMaxWindow bytes. The window must
     // outlive the finder. With `forks`, the finder also keeps an order of its nodes for
     // fork_at, in the suffix array's table (4 bytes a position, only where forks are made).
-    MatchFinder(const std::uint8_t *window, std::size_t size, bool forks = false);
+    // With `beside`, a thread of the finder's own faults in the tables of the tree pass
+    // while the suffix array is sorted, then runs `beside` (whose error the constructor
+    // throws); without it all of the work is done on the calling thread.
+    MatchFinder(const std::uint8_t *window, std::size_t size, bool forks = false,
+                const std::function<void()> &beside = {});
 
     // Visits the next position (positions are visited once each, from 0 upwards) and
     // writes up to max_matches of its matches to out, longest and farthest first, each

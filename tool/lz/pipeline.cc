@@ -157,18 +157,17 @@ void submit_chunks(const std::uint8_t *data, std::size_t size, const PipelinePar
     auto forked = [on_caller](const Window &w) { return !on_caller && w.block_end - w.begin <= kForkedWindow; };
     auto build = [data, occurrences, forked, on_caller](const Window &w) {
         Built b;
-        // The chain needs only the bytes: with workers it is linked on a thread of its own
-        // beside the suffix sort, its tables faulted in there (on a 26 KB bitmap 0.1 to
-        // 0.2 ms that no chunk could start before).
-        std::future<std::shared_ptr<const OccurrenceChain>> chain;
-        if (occurrences && !on_caller)
-            chain = std::async(std::launch::async,
-                               [data, w] { return std::make_shared<const OccurrenceChain>(data, w.begin, w.block_end); });
-        b.finder = std::make_unique<MatchFinder>(data + w.begin, w.block_end - w.begin, forked(w));
-        if (chain.valid())
-            b.occurrences = chain.get();
-        else if (occurrences)
-            b.occurrences = std::make_shared<const OccurrenceChain>(data, w.begin, w.block_end);
+        auto link = [&] {
+            if (occurrences)
+                b.occurrences = std::make_shared<const OccurrenceChain>(data, w.begin, w.block_end);
+        };
+        // The chain needs only the bytes: with workers it is linked on the finder's own
+        // thread beside the suffix sort, its tables faulted in there (on a 26 KB bitmap 0.1
+        // to 0.2 ms that no chunk could start before).
+        b.finder = std::make_unique<MatchFinder>(data + w.begin, w.block_end - w.begin, forked(w),
+                                                 on_caller ? std::function<void()>{} : std::function<void()>(link));
+        if (on_caller)
+            link();
         return b;
     };
     // The first window is built here: nothing else could be done while it is.
