@@ -286,9 +286,15 @@ std::size_t MatchFinder::advance(Match *out, std::size_t max_matches)
             write_pending();
         const std::uint32_t last = v.last;
         v.last = pos;
+        // Most nodes of a path hold a position no closer than a deeper node's (on the long
+        // periodic runs of images, 50 of a path's 58): one test for them. kNone, above
+        // every position, passes it, and so does pos - 1: a deeper node holding it would
+        // have ended the walk, so every position listed is farther.
+        if (last < nearest_end)
+            continue;
         if (last == kNone)
             continue;
-        if (last >= nearest_end && count < max_matches) {
+        if (count < max_matches) {
             nearest_end = last + 1;
             std::uint32_t length = v.length;
             if (length == kMaxTreeLength)
