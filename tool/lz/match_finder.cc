@@ -1,7 +1,9 @@
 #include "match_finder.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include <divsufsort.h>
 #include <sys/mman.h>
@@ -16,12 +18,12 @@ constexpr std::size_t kPrefetchAhead = 4;
 constexpr std::size_t kReleaseStep = std::size_t{1} << 16;
 
 // Longest common prefix of each suffix with the one before it in suffix order, capped,
-// by the permuted-lcp method: in text order each value is at least the previous one less
-// one, so the byte comparisons add up to O(n). `phi` is the scratch of n entries; the
-// caller keeps its pages for the next table of the same size.
-std::vector<std::uint8_t> capped_lcp(const std::uint8_t *text, std::size_t n,
-                                     const std::vector<std::int32_t> &sa, std::uint32_t cap,
-                                     std::vector<std::uint32_t> &phi)
+// written over `phi` in text order (the permuted lcp): in text order each value is at
+// least the previous one less one, so the byte comparisons add up to O(n). The tree pass
+// reads it through the suffix array, in place: no table in suffix order to fault in.
+// The scan stops at the cap: the next position's bound, one less, still holds.
+void permuted_lcp(const std::uint8_t *text, std::size_t n, const std::vector<std::int32_t> &sa, std::uint32_t cap,
+                  std::vector<std::uint32_t> &phi)
 {
     constexpr std::uint32_t kFirst = 0xFFFFFFFFu;  // the first suffix in order: none before it
     phi.resize(n);
@@ -30,22 +32,19 @@ std::vector<std::uint8_t> capped_lcp(const std::uint8_t *text, std::size_t n,
         phi[static_cast<std::size_t>(sa[r])] = static_cast<std::uint32_t>(sa[r - 1]);
     std::size_t l = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (phi[i] == kFirst) {
+        const std::size_t j = phi[i];
+        if (j == kFirst) {
             l = 0;
             phi[i] = 0;
             continue;
         }
-        std::size_t j = phi[i];
-        while (i + l < n && j + l < n && text[i + l] == text[j + l])
+        const std::size_t limit = std::min<std::size_t>(cap, n - std::max(i, j));
+        while (l < limit && text[i + l] == text[j + l])
             ++l;
-        phi[i] = static_cast<std::uint32_t>(std::min<std::size_t>(l, cap));  // now the permuted lcp
+        phi[i] = static_cast<std::uint32_t>(l);
         if (l > 0)
             --l;
     }
-    std::vector<std::uint8_t> lcp(n);
-    for (std::size_t r = 0; r < n; ++r)
-        lcp[r] = static_cast<std::uint8_t>(phi[static_cast<std::size_t>(sa[r])]);
-    return lcp;
 }
 
 }  // namespace
@@ -84,26 +83,75 @@ OccurrenceChain::OccurrenceChain(const std::uint8_t *data, std::size_t begin, st
         link_occurrences<std::uint32_t>(data, begin, end, prev.data());
 }
 
-MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size)
+namespace {
+
+// Faults in the whole pages of [p, p + bytes) at once, without writing them. Only a hint:
+// a kernel without it leaves them to fault in as they are written.
+void populate(void *p, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+}  // namespace
+
+MatchFinder::MatchFinder(const std::uint8_t *window, std::size_t size, bool forks, const std::function<void()> &beside)
     : window_(window), size_(size)
 {
     if (size == 0 || size > kMaxWindow)
         throw std::length_error("lz: match window size out of range");
     std::vector<std::int32_t> sa(size);
-    if (divsufsort(window, sa.data(), static_cast<std::int32_t>(size)) != 0)
+    // A tree of n leaves has fewer than n inner nodes: room for all of them, so that the
+    // nodes are never copied to a larger table (images fill more than half of it); only
+    // the pages written take memory.
+    nodes_.reserve(size);
+    // The leaf table and the nodes are faulted in beside the suffix sort, which takes far
+    // longer: on a 26 KB bitmap they were 58 faults of about 3.5 us each that no chunk
+    // could start before. The nodes' room only on a forked window, which is small: a
+    // large one fills a half to two thirds of it, and the rest would be held for nothing.
+    std::exception_ptr beside_error;
+    std::thread helper;
+    if (beside)
+        helper = std::thread([&] {
+            try {
+                leaf_parent_.resize(size);
+                if (forks)
+                    populate(nodes_.data(), size * sizeof(Node));
+                beside();
+            } catch (...) {
+                beside_error = std::current_exception();
+            }
+        });
+    const int sorted = divsufsort(window, sa.data(), static_cast<std::int32_t>(size));
+    if (helper.joinable())
+        helper.join();
+    if (beside_error)
+        std::rethrow_exception(beside_error);
+    if (sorted != 0)
         throw std::runtime_error("lz: suffix sorting failed");
-    build(sa);
+    build(sa, forks);
     leaf_ = leaf_parent_.data();
 }
 
 std::unique_ptr<MatchFinder> MatchFinder::fork_at(std::size_t pos) const
 {
+    if (closed_.empty())
+        throw std::logic_error("lz: fork of a match finder built without forks");
     return std::unique_ptr<MatchFinder>(new MatchFinder(*this, pos));
 }
 
-// A node's latest position before `pos` is the latest of its own leaves and its children's.
-// A child is longer than its parent, so the nodes taken longest first come before their
-// parents.
+// A node's latest position before `pos` is the latest of its own leaves and its children's:
+// the nodes are taken in the order the tree pass closed them, each before its parent.
+// Each fork sorted the nodes by length for that instead (0.82 M instructions a fork on
+// a 26 KB bitmap, 0.51 M with the order).
 MatchFinder::MatchFinder(const MatchFinder &base, std::size_t pos)
     : window_(base.window_), size_(base.size_), pos_(pos), leaf_(base.leaf_), nodes_(base.nodes_)
 {
@@ -111,46 +159,46 @@ MatchFinder::MatchFinder(const MatchFinder &base, std::size_t pos)
         v.last = kNone;
     for (std::size_t q = 0; q < pos; ++q)
         nodes_[leaf_[q]].last = static_cast<std::uint32_t>(q);  // q rises: the latest stays
-    std::vector<std::uint32_t> start(kMaxTreeLength + 2, 0);
-    for (const Node &v : nodes_)
-        ++start[v.length + 1];
-    for (std::size_t l = 1; l < start.size(); ++l)
-        start[l] += start[l - 1];
-    std::vector<std::uint32_t> by_length(nodes_.size());
-    for (std::uint32_t i = 0; i < nodes_.size(); ++i)
-        by_length[start[nodes_[i].length]++] = i;
-    for (std::size_t k = by_length.size(); k-- > 0;) {
-        const Node &v = nodes_[by_length[k]];
-        if (v.length == 0)
-            break;  // the root, shortest of all, and no parent to pass to
+    for (std::size_t k = 0; k < base.closed_count_; ++k) {
+        const Node &v = nodes_[static_cast<std::uint32_t>(base.closed_[k])];
         Node &up = nodes_[v.parent];
-        if (v.last != kNone && (up.last == kNone || v.last > up.last))
-            up.last = v.last;
+        // kNone + 1 wraps to 0, below every position: the larger of the two, without a branch.
+        up.last = std::max(up.last + 1, v.last + 1) - 1;
     }
 }
 
 // One pass over the suffix array with a stack of open nodes, the usual bottom-up walk of
 // the lcp-interval tree. After boundary r (between suffixes r-1 and r) the top node's
 // length equals lcp[r].
-void MatchFinder::build(std::vector<std::int32_t> &sa)
+void MatchFinder::build(std::vector<std::int32_t> &sa, bool forks)
 {
     const std::size_t n = size_;
-    // The lcp pass's scratch becomes leaf_parent_: one table of 4 bytes a position faulted
-    // in, not two (a large one would go back to the system and come fresh again).
-    std::vector<std::uint8_t> lcp = capped_lcp(window_, n, sa, kMaxTreeLength, leaf_parent_);
-
-    leaf_parent_.assign(n, kRoot);
-    nodes_.clear();
-    nodes_.reserve(n / 2 + 1);
+    // The lcp pass's table becomes leaf_parent_: one table of 4 bytes a position faulted
+    // in, not two. Boundary r reads the lcp of suffix sa[r] before the pass overwrites it
+    // with that position's node at boundary r + 1.
+    permuted_lcp(window_, n, sa, kMaxTreeLength, leaf_parent_);
     nodes_.push_back({kRoot, 0, kNone});
     auto new_node = [&](std::uint8_t length) {
         nodes_.push_back({kRoot, length, kNone});
         return static_cast<std::uint32_t>(nodes_.size() - 1);
     };
+    // The nodes in the order they close, when kept; else one slot written over and over.
+    // They go over the suffix array, whose pages are in already (a table of their own
+    // took 16 more faults on a 26 KB bitmap): boundary r creates at most one node, so by
+    // its end at most r nodes are closed, in slots 0 to r - 1, entries it has read.
+    std::int32_t scratch;
+    std::int32_t *const closed = forks ? sa.data() : &scratch;
+    const std::size_t step = forks ? 1 : 0;
+    std::size_t count = 0;
+    auto close = [&](std::uint32_t node, std::uint32_t parent) {
+        nodes_[node].parent = parent;
+        closed[count] = static_cast<std::int32_t>(node);
+        count += step;
+    };
     std::vector<std::uint32_t> open{kRoot};
     for (std::size_t r = 1; r < n; ++r) {
-        std::uint8_t h = lcp[r];
-        std::size_t prev_leaf = static_cast<std::size_t>(sa[r - 1]);
+        const std::uint8_t h = static_cast<std::uint8_t>(leaf_parent_[static_cast<std::size_t>(sa[r])]);
+        const std::size_t prev_leaf = static_cast<std::size_t>(sa[r - 1]);
         std::uint32_t top = open.back();
         if (h > nodes_[top].length) {
             open.push_back(new_node(h));
@@ -164,15 +212,18 @@ void MatchFinder::build(std::vector<std::int32_t> &sa)
             std::uint32_t below = open.back();
             if (h > nodes_[below].length) {
                 open.push_back(new_node(h));
-                nodes_[closed].parent = open.back();
+                close(closed, open.back());
                 break;
             }
-            nodes_[closed].parent = below;
+            close(closed, below);
         }
     }
     leaf_parent_[static_cast<std::size_t>(sa[n - 1])] = open.back();
     for (std::size_t k = open.size() - 1; k > 0; --k)
-        nodes_[open[k]].parent = open[k - 1];
+        close(open[k], open[k - 1]);
+    closed_count_ = count;
+    if (forks)
+        closed_ = std::move(sa);
     // No shrink_to_fit: the reserved room past the last node was never written, so it
     // holds no memory, and a copy would fault in every node's page once more.
 }
@@ -235,9 +286,15 @@ std::size_t MatchFinder::advance(Match *out, std::size_t max_matches)
             write_pending();
         const std::uint32_t last = v.last;
         v.last = pos;
+        // Most nodes of a path hold a position no closer than a deeper node's (on the long
+        // periodic runs of images, 50 of a path's 58): one test for them. kNone, above
+        // every position, passes it, and so does pos - 1: a deeper node holding it would
+        // have ended the walk, so every position listed is farther.
+        if (last < nearest_end)
+            continue;
         if (last == kNone)
             continue;
-        if (last >= nearest_end && count < max_matches) {
+        if (count < max_matches) {
             nearest_end = last + 1;
             std::uint32_t length = v.length;
             if (length == kMaxTreeLength)

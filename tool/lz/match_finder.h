@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,8 +53,13 @@ public:
     static constexpr std::size_t kMaxWindow = std::size_t{1} << 24;
 
     // Builds the tree over window[0..size), at most kMaxWindow bytes. The window must
-    // outlive the finder.
-    MatchFinder(const std::uint8_t *window, std::size_t size);
+    // outlive the finder. With `forks`, the finder also keeps an order of its nodes for
+    // fork_at, in the suffix array's table (4 bytes a position, only where forks are made).
+    // With `beside`, a thread of the finder's own faults in the tables of the tree pass
+    // while the suffix array is sorted, then runs `beside` (whose error the constructor
+    // throws); without it all of the work is done on the calling thread.
+    MatchFinder(const std::uint8_t *window, std::size_t size, bool forks = false,
+                const std::function<void()> &beside = {});
 
     // Visits the next position (positions are visited once each, from 0 upwards) and
     // writes up to max_matches of its matches to out, longest and farthest first, each
@@ -68,8 +74,8 @@ public:
     // this one's. It shares this finder's tree shape and leaf table, which must outlive it,
     // and holds its own copy of the nodes, each with the latest position before `pos`
     // below it. This finder must not have advanced yet (its walk changes the nodes and
-    // gives the leaf table back). Costs one pass over the positions before `pos` and
-    // over the nodes, and 8 bytes a node.
+    // gives the leaf table back), and must have been built with `forks`. Costs one pass
+    // over the positions before `pos` and two over the nodes, and 8 bytes a node.
     std::unique_ptr<MatchFinder> fork_at(std::size_t pos) const;
 
 private:
@@ -77,7 +83,7 @@ private:
 
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-    void build(std::vector<std::int32_t> &sa);
+    void build(std::vector<std::int32_t> &sa, bool forks);
     std::uint32_t extend(std::uint32_t pos, std::uint32_t distance);
 
     const std::uint8_t *window_;
@@ -97,6 +103,10 @@ private:
         std::uint32_t last;
     };
     std::vector<Node> nodes_;
+    // Every node but the root in the order the tree pass closed them, each before its
+    // parent (kept with `forks` only), written over the suffix array as it is read.
+    std::vector<std::int32_t> closed_;
+    std::size_t closed_count_ = 0;
     // Inside a run of one byte value each position's path is the previous one's, and all
     // of it but the deepest nodes already holds the previous position. The walk stops at
     // the first node holding pos - 1 and leaves the rest of the path "pending": every

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,10 @@ TEST(LzMatchFinder, ForkListsWhatTheFinderListsFromItsPosition)
     inputs.push_back(mixed);
     for (const Bytes &d : inputs) {
         std::vector<std::vector<Match>> serial;
-        MatchFinder finder(d.data(), d.size());
+        // Built as the workers' windows are, its tables faulted in on a thread beside the sort.
+        bool ran = false;
+        MatchFinder finder(d.data(), d.size(), true, [&] { ran = true; });
+        ASSERT_TRUE(ran);
         const std::size_t forks_at[] = {0, 1, d.size() / 3, d.size() / 2, d.size() - 1};
         std::vector<std::unique_ptr<MatchFinder>> forks;
         for (std::size_t at : forks_at)
@@ -142,6 +146,17 @@ TEST(LzMatchFinder, ForkListsWhatTheFinderListsFromItsPosition)
                 }
             }
     }
+}
+
+// Only a finder built for forks has the nodes' order they need; what fails beside the
+// suffix sort fails the constructor.
+TEST(LzMatchFinder, ForksNeedTheirOrderAndErrorsBesideTheSortReachTheCaller)
+{
+    const Bytes d = {1, 2, 3, 1, 2, 3, 1, 2, 3};
+    MatchFinder plain(d.data(), d.size());
+    EXPECT_THROW(plain.fork_at(3), std::logic_error);
+    EXPECT_THROW(MatchFinder(d.data(), d.size(), true, [] { throw std::runtime_error("beside"); }),
+                 std::runtime_error);
 }
 
 // Walking back from a position meets, in falling order and inside the window, every

@@ -150,11 +150,24 @@ void submit_chunks(const std::uint8_t *data, std::size_t size, const PipelinePar
         std::shared_ptr<const OccurrenceChain> occurrences;
     };
     const bool occurrences = params.parse.hand_back && params.parse.occurrence_depth > 0;
-    auto build = [data, occurrences](const Window &w) {
+    // A small window's chunks list their own matches, each on a fork of the finder,
+    // beside each other: on images the walk of one finder over every position took
+    // longer than the parse of a chunk (header-metro.bmp: 27 M instructions of 150 M,
+    // all before the last chunk could start).
+    auto forked = [on_caller](const Window &w) { return !on_caller && w.block_end - w.begin <= kForkedWindow; };
+    auto build = [data, occurrences, forked, on_caller](const Window &w) {
         Built b;
-        b.finder = std::make_unique<MatchFinder>(data + w.begin, w.block_end - w.begin);
-        if (occurrences)
-            b.occurrences = std::make_shared<const OccurrenceChain>(data, w.begin, w.block_end);
+        auto link = [&] {
+            if (occurrences)
+                b.occurrences = std::make_shared<const OccurrenceChain>(data, w.begin, w.block_end);
+        };
+        // The chain needs only the bytes: with workers it is linked on the finder's own
+        // thread beside the suffix sort, its tables faulted in there (on a 26 KB bitmap 0.1
+        // to 0.2 ms that no chunk could start before).
+        b.finder = std::make_unique<MatchFinder>(data + w.begin, w.block_end - w.begin, forked(w),
+                                                 on_caller ? std::function<void()>{} : std::function<void()>(link));
+        if (on_caller)
+            link();
         return b;
     };
     // The first window is built here: nothing else could be done while it is.
@@ -166,11 +179,7 @@ void submit_chunks(const std::uint8_t *data, std::size_t size, const PipelinePar
             built = on_caller ? build(windows[i]) : next.get();
         if (i + 1 < windows.size() && !on_caller)
             next = std::async(std::launch::async, build, windows[i + 1]);
-        // A small window's chunks list their own matches, each on a fork of the finder,
-        // beside each other: on images the walk of one finder over every position took
-        // longer than the parse of a chunk (header-metro.bmp: 27 M instructions of 150 M,
-        // all before the last chunk could start).
-        const bool forks = !on_caller && block_end - windows[i].begin <= kForkedWindow;
+        const bool forks = forked(windows[i]);
         std::shared_ptr<MatchFinder> finder = std::move(built.finder);
         if (!forks)
             for (std::size_t pos = windows[i].begin; pos < block; ++pos)
