@@ -66,6 +66,11 @@ constexpr std::size_t kGappedMinChunk = 1024;
 // smaller but iphlpapi.dll 17 larger.
 constexpr unsigned kGappedMinArrivals = 16;
 constexpr unsigned kGappedHeadBits = 14;
+// Where a listed match that starts at a gapped copy's start is longer than it by more
+// than this, that match codes the copy, the gap and more, and the copy is not handed
+// back (longer by any: 27 bytes more on the corpus and the unseen files, by more than 1:
+// 6 more, than by more than 2).
+constexpr std::uint32_t kGappedLongerListed = 2;
 // The chain holds positions from the history's start in 16 bits.
 constexpr std::size_t kGappedMaxChunk = 0xFFFF - kGappedHistory;
 // Distances handed back per position: 2 on average over the corpus, 20 to 40 on the
@@ -832,11 +837,11 @@ private:
     // bytes before a byte and the two after it, such places come up at once: each earlier
     // place with the same six bytes around a different byte gives the copy up to that byte
     // (from where the distance starts to copy), handed back at its full length, unless a
-    // longer listed match starts there. The walk back stops at a place whose byte in the
-    // gap is the same too: what lies behind it were that place's own candidates (on the
-    // bitmaps, whose rows repeat, such places fill the chains). The chain of the chunk and
-    // of the history before it lies in the room of the arrivals' history, which the passes
-    // after it fill again: no more memory.
+    // listed match more than kGappedLongerListed bytes longer starts there. The walk back
+    // stops at a place whose byte in the gap is the same too: what lies behind it were
+    // that place's own candidates (on the bitmaps, whose rows repeat, such places fill the
+    // chains). The chain of the chunk and of the history before it lies in the room of the
+    // arrivals' history, which the passes after it fill again: no more memory.
     void hand_back_gapped_copies()
     {
         if (!m_.occurrences || stride_ < kGappedMinArrivals || m_.end - m_.begin < kGappedMinChunk ||
@@ -893,7 +898,7 @@ private:
                     --start;
                 const std::uint32_t len = std::min<std::uint32_t>(static_cast<std::uint32_t>(y - 1 - start), p_.nice_length);
                 const std::size_t i = start - m_.begin;
-                if (m_.offsets[i] != m_.offsets[i + 1] && m_.matches[m_.offsets[i]].length > len)
+                if (m_.offsets[i] != m_.offsets[i + 1] && m_.matches[m_.offsets[i]].length > len + kGappedLongerListed)
                     continue;
                 extra_.push_back({d, static_cast<std::uint32_t>(i), len, true});
             }
