@@ -71,13 +71,13 @@ constexpr unsigned kGappedHeadBits = 14;
 // back (longer by any: 27 bytes more on the corpus and the unseen files, by more than 1:
 // 6 more, than by more than 2).
 constexpr std::uint32_t kGappedLongerListed = 2;
-// Copies across two bytes, the first of which differs: the chain of the chunk's own
-// positions only, walked this deep (the latest place with the same hash). Deeper ones
-// crowd the arrivals: 2, 4 and 8 deep gained 9, 9 and -2 bytes more on the corpus and the
-// unseen files, each leaving d3dx11_42.dll a byte or two larger, 8 also msvcrt.dll.
-// (A first try that also chained the 4 KiB before the chunk, and handed each copy back
-// three bytes shorter too, gained 24 bytes more than the same without that history, for
-// more time.)
+// Copies across two bytes, the first of which differs: how far before the chunk their
+// chain starts (none: 17 bytes less gained on the corpus and the unseen files, 16 KiB: 2
+// more, for three times the cost of 4 KiB, which is 1.002 times the instructions), and how
+// deep it is walked (the latest place with the same hash). Deeper walks crowd the
+// arrivals: 2, 4 and 8 deep (without the history) gained 9, 9 and -2 bytes more, each
+// leaving d3dx11_42.dll a byte or two larger, 8 also msvcrt.dll.
+constexpr std::size_t kWideGapHistory = std::size_t{4} << 10;
 constexpr unsigned kWideGapDepth = 1;
 constexpr unsigned kWideGapHeadBits = 13;
 // The chain holds positions from the history's start in 16 bits.
@@ -849,9 +849,9 @@ private:
     // listed match more than kGappedLongerListed bytes longer starts there. The walk back
     // stops at a place whose byte in the gap is the same too: what lies behind it were
     // that place's own candidates (on the bitmaps, whose rows repeat, such places fill the
-    // chains). A second chain, of the chunk's positions only, is keyed on the four bytes
-    // before two and the two after them, and only its latest place with the same hash is
-    // looked at, for copies that end at the first of the two
+    // chains). A second chain, of the chunk and the 4 KiB before it, is keyed on the four
+    // bytes before two and the two after them, and only its latest place with the same
+    // hash is looked at, for copies that end at the first of the two
     // (literals or single bytes over both, then a repeat); those are also handed back one
     // byte shorter, from one byte later, where the token before ends inside the copy (on
     // gpl-3.txt, the copy of "ing " that a match of "usi" leaves as "ng "). The chains lie
@@ -870,13 +870,16 @@ private:
         const std::size_t wide_heads = std::size_t{1} << kWideGapHeadBits;
         // The history keeps its size from chunk to chunk; only the heads need a value, each
         // link is written before it is read.
-        const std::size_t words = (heads + (m_.end - lo) + wide_heads + (m_.end - m_.begin) + 1) / 2;
+        // The chain across two bytes starts kWideGapHistory before the chunk; its first byte
+        // read is z - 6.
+        const std::size_t wide_lo =
+            std::max({lo, std::size_t{6}, m_.begin > kWideGapHistory ? m_.begin - kWideGapHistory : 0});
+        const std::size_t words = (heads + (m_.end - lo) + wide_heads + (m_.end - wide_lo) + 1) / 2;
         if (history_.size() < words)
             history_.resize(words + kHistoryStep);
         std::uint16_t *const head = reinterpret_cast<std::uint16_t *>(history_.data());
         std::fill(head, head + heads, kNone);
         std::uint16_t *const prev = head + heads;
-        // The chain across two bytes, of the chunk's positions only.
         std::uint16_t *const wide_head = prev + (m_.end - lo);
         std::fill(wide_head, wide_head + wide_heads, kNone);
         std::uint16_t *const wide_prev = wide_head + wide_heads;
@@ -902,6 +905,13 @@ private:
             h = static_cast<std::uint16_t>(y - lo);
         }
         const std::size_t wide_from = m_.begin + 6;
+        for (std::size_t z = wide_lo; z < wide_from; ++z) {
+            std::uint64_t w;
+            std::memcpy(&w, data_ + z - 6, 8);
+            std::uint16_t &wh = wide_head[(((w & kWideKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kWideGapHeadBits)];
+            wide_prev[z - wide_lo] = wh;
+            wh = static_cast<std::uint16_t>(z - wide_lo);
+        }
         for (; y + 3 <= m_.end; ++y) {
             std::uint64_t w;
             std::memcpy(&w, data_ + y - 5, 8);  // reads y + 2, inside the data
@@ -923,11 +933,11 @@ private:
             std::memcpy(&w, data_ + y - 6, 8);
             std::uint16_t &wh = wide_head[(((w & kWideKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kWideGapHeadBits)];
             x = wh;
-            wide_prev[y - m_.begin] = x;
-            wh = static_cast<std::uint16_t>(y - m_.begin);
+            wide_prev[y - wide_lo] = x;
+            wh = static_cast<std::uint16_t>(y - wide_lo);
             for (unsigned depth = 0; x != kNone && depth < kWideGapDepth; ++depth, x = wide_prev[x]) {
                 std::uint64_t v;
-                std::memcpy(&v, data_ + m_.begin + x - 6, 8);
+                std::memcpy(&v, data_ + wide_lo + x - 6, 8);
                 const std::uint64_t differ = v ^ w;
                 if ((differ & kWideKeyMask) != 0)
                     continue;
@@ -937,7 +947,7 @@ private:
                 // above finds.
                 if ((differ & kWideEndMask) == 0)
                     continue;
-                hand_back_gapped(y - 2, static_cast<std::uint32_t>(y - m_.begin - x), 1);
+                hand_back_gapped(y - 2, static_cast<std::uint32_t>(y - wide_lo - x), 1);
             }
         }
     }
