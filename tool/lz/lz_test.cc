@@ -161,7 +161,8 @@ TEST(LzCompress, FindsPlantedCopiesAtThresholdDistances)
 // but less than its depth where three bytes are the longest match. Deep: the whole six
 // planted nearer more often than any walk goes back, without the bytes after them, so that
 // only their place around the byte between (the same bytes before and after it) finds the
-// farther copy.
+// farther copy. Deep across two: the same with two bytes between, the first of which
+// differs, all within one chunk (the places around two bytes are looked for only there).
 TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
 {
     struct Case {
@@ -170,6 +171,7 @@ TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
         bool crowded;  // the first three of the copy planted nearer, more often than walked
         std::size_t copied;  // bytes of the six that are copied
         bool deep = false;   // the whole six planted nearer, 60 times, instead of the tail
+        bool near = false;   // everything closer together: one chunk holds it
     };
     const Case cases[] = {
         {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, false, 6},
@@ -177,6 +179,7 @@ TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
         {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, true, 6},
         {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, true, 3},
         {{{0x11}, {0x22}, {0x33}}, {0x6B, 0xF4}, false, 6, true},
+        {{{0x11, 0x12}, {0x22, 0x23}, {0x33, 0x34}}, {0x6B, 0xF4}, false, 6, true, true},
     };
     const Bytes all_six = {0x51, 0xA2, 0x3C, 0xE7, 0x08, 0x9D};
     for (const Case &c : cases) {
@@ -197,13 +200,14 @@ TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
         noise(16);
         const std::size_t farther = d.size();
         six_and(0, true);
-        noise(2000);
+        noise(c.near ? 200 : 2000);
         six_and(1, false);
+        const std::size_t spread = c.near ? 10 : 40;
         for (int i = 0; i < (c.deep ? 60 : 20); ++i) {
-            noise(c.deep ? 40 : 150);
+            noise(c.deep ? spread : 150);
             if (c.deep) {
                 put(six);
-                noise(40);
+                noise(spread);
                 put(c.tail);
                 continue;
             }
@@ -221,7 +225,8 @@ TEST(LzCompress, TakesTheFartherCopyThatARepeatTakesUpAfterALiteralOrTwo)
             if (c.deep && level != 9)
                 continue;  // the levels with fewer arrivals do not look for such copies
             const std::string what = std::to_string(c.copied) + " bytes, " + std::to_string(gap) + " literals" +
-                                     (c.crowded ? ", crowded" : "") + (c.deep ? ", deep" : "") + ", level " +
+                                     (c.crowded ? ", crowded" : "") + (c.deep ? ", deep" : "") +
+                                     (c.near ? ", near" : "") + ", level " +
                                      std::to_string(level);
             Trace t = round_trip(d, level, what);
             std::size_t pos = 1;  // the first byte has no token

@@ -66,6 +66,20 @@ constexpr std::size_t kGappedMinChunk = 1024;
 // smaller but iphlpapi.dll 17 larger.
 constexpr unsigned kGappedMinArrivals = 16;
 constexpr unsigned kGappedHeadBits = 14;
+// Where a listed match that starts at a gapped copy's start is longer than it by more
+// than this, that match codes the copy, the gap and more, and the copy is not handed
+// back (longer by any: 27 bytes more on the corpus and the unseen files, by more than 1:
+// 6 more, than by more than 2).
+constexpr std::uint32_t kGappedLongerListed = 2;
+// Copies across two bytes, the first of which differs: how far before the chunk their
+// chain starts (none: 17 bytes less gained on the corpus and the unseen files, 16 KiB: 2
+// more, for three times the cost of 4 KiB, which is 1.002 times the instructions), and how
+// deep it is walked (the latest place with the same hash). Deeper walks crowd the
+// arrivals: 2, 4 and 8 deep (without the history) gained 9, 9 and -2 bytes more, each
+// leaving d3dx11_42.dll a byte or two larger, 8 also msvcrt.dll.
+constexpr std::size_t kWideGapHistory = std::size_t{4} << 10;
+constexpr unsigned kWideGapDepth = 1;
+constexpr unsigned kWideGapHeadBits = 13;
 // The chain holds positions from the history's start in 16 bits.
 constexpr std::size_t kGappedMaxChunk = 0xFFFF - kGappedHistory;
 // Distances handed back per position: 2 on average over the corpus, 20 to 40 on the
@@ -832,11 +846,17 @@ private:
     // bytes before a byte and the two after it, such places come up at once: each earlier
     // place with the same six bytes around a different byte gives the copy up to that byte
     // (from where the distance starts to copy), handed back at its full length, unless a
-    // longer listed match starts there. The walk back stops at a place whose byte in the
-    // gap is the same too: what lies behind it were that place's own candidates (on the
-    // bitmaps, whose rows repeat, such places fill the chains). The chain of the chunk and
-    // of the history before it lies in the room of the arrivals' history, which the passes
-    // after it fill again: no more memory.
+    // listed match more than kGappedLongerListed bytes longer starts there. The walk back
+    // stops at a place whose byte in the gap is the same too: what lies behind it were
+    // that place's own candidates (on the bitmaps, whose rows repeat, such places fill the
+    // chains). A second chain, of the chunk and the 4 KiB before it, is keyed on the four
+    // bytes before two and the two after them, and only its latest place with the same
+    // hash is looked at, for copies that end at the first of the two
+    // (literals or single bytes over both, then a repeat); those are also handed back one
+    // byte shorter, from one byte later, where the token before ends inside the copy (on
+    // gpl-3.txt, the copy of "ing " that a match of "usi" leaves as "ng "). The chains lie
+    // in the room of the arrivals' history, which the passes after them fill again: no
+    // more memory.
     void hand_back_gapped_copies()
     {
         if (!m_.occurrences || stride_ < kGappedMinArrivals || m_.end - m_.begin < kGappedMinChunk ||
@@ -847,17 +867,29 @@ private:
                                          std::size_t{5}});
         constexpr std::uint16_t kNone = 0xFFFF;
         const std::size_t heads = std::size_t{1} << kGappedHeadBits;
+        const std::size_t wide_heads = std::size_t{1} << kWideGapHeadBits;
         // The history keeps its size from chunk to chunk; only the heads need a value, each
         // link is written before it is read.
-        const std::size_t words = (heads + (m_.end - lo) + 1) / 2;
+        // The chain across two bytes starts kWideGapHistory before the chunk; its first byte
+        // read is z - 6.
+        const std::size_t wide_lo =
+            std::max({lo, std::size_t{6}, m_.begin > kWideGapHistory ? m_.begin - kWideGapHistory : 0});
+        const std::size_t words = (heads + (m_.end - lo) + wide_heads + (m_.end - wide_lo) + 1) / 2;
         if (history_.size() < words)
             history_.resize(words + kHistoryStep);
         std::uint16_t *const head = reinterpret_cast<std::uint16_t *>(history_.data());
         std::fill(head, head + heads, kNone);
         std::uint16_t *const prev = head + heads;
+        std::uint16_t *const wide_head = prev + (m_.end - lo);
+        std::fill(wide_head, wide_head + wide_heads, kNone);
+        std::uint16_t *const wide_prev = wide_head + wide_heads;
         // Bytes y - 5 .. y + 1 in one word, the byte before y (in the gap) masked out.
         constexpr std::uint64_t kKeyMask = 0x00FFFF00FFFFFFFFull;
         constexpr std::uint64_t kGapMask = 0x000000FF00000000ull;
+        // Bytes y - 6 .. y + 1, the two before y masked out; the first of them ends the copy.
+        constexpr std::uint64_t kWideKeyMask = 0xFFFF0000FFFFFFFFull;
+        constexpr std::uint64_t kWideGapMask = 0x0000FFFF00000000ull;
+        constexpr std::uint64_t kWideEndMask = 0x000000FF00000000ull;
         auto slot = [&](std::uint64_t w) -> std::uint16_t & {
             return head[(((w & kKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kGappedHeadBits)];
         };
@@ -871,6 +903,14 @@ private:
             std::uint16_t &h = slot(w);
             prev[y - lo] = h;
             h = static_cast<std::uint16_t>(y - lo);
+        }
+        const std::size_t wide_from = m_.begin + 6;
+        for (std::size_t z = wide_lo; z < wide_from; ++z) {
+            std::uint64_t w;
+            std::memcpy(&w, data_ + z - 6, 8);
+            std::uint16_t &wh = wide_head[(((w & kWideKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kWideGapHeadBits)];
+            wide_prev[z - wide_lo] = wh;
+            wh = static_cast<std::uint16_t>(z - wide_lo);
         }
         for (; y + 3 <= m_.end; ++y) {
             std::uint64_t w;
@@ -886,18 +926,49 @@ private:
                     continue;
                 if (((v ^ w) & kGapMask) == 0)
                     break;
-                const std::uint32_t d = static_cast<std::uint32_t>(y - lo - x);
-                std::size_t start = y - 5;
-                while (start > m_.begin && start - 1 >= d && data_[start - 1] == data_[start - 1 - d] &&
-                       y - 1 - start < MatchFinder::kMaxTreeLength)
-                    --start;
-                const std::uint32_t len = std::min<std::uint32_t>(static_cast<std::uint32_t>(y - 1 - start), p_.nice_length);
-                const std::size_t i = start - m_.begin;
-                if (m_.offsets[i] != m_.offsets[i + 1] && m_.matches[m_.offsets[i]].length > len)
+                hand_back_gapped(y - 1, static_cast<std::uint32_t>(y - lo - x), 0);
+            }
+            if (y < wide_from)
+                continue;
+            std::memcpy(&w, data_ + y - 6, 8);
+            std::uint16_t &wh = wide_head[(((w & kWideKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kWideGapHeadBits)];
+            x = wh;
+            wide_prev[y - wide_lo] = x;
+            wh = static_cast<std::uint16_t>(y - wide_lo);
+            for (unsigned depth = 0; x != kNone && depth < kWideGapDepth; ++depth, x = wide_prev[x]) {
+                std::uint64_t v;
+                std::memcpy(&v, data_ + wide_lo + x - 6, 8);
+                const std::uint64_t differ = v ^ w;
+                if ((differ & kWideKeyMask) != 0)
                     continue;
-                extra_.push_back({d, static_cast<std::uint32_t>(i), len, true});
+                if ((differ & kWideGapMask) == 0)
+                    break;
+                // The same first byte: a copy across the second alone, which the walk
+                // above finds.
+                if ((differ & kWideEndMask) == 0)
+                    continue;
+                hand_back_gapped(y - 2, static_cast<std::uint32_t>(y - wide_lo - x), 1);
             }
         }
+    }
+
+    // The copy at distance d that ends at `gap` (whose byte differs), from where d starts
+    // to copy it, at its full length, and `shorter` more, each from one byte later: the
+    // token before may end inside the copy. Not where a listed match that starts there is
+    // longer by more than kGappedLongerListed: that one codes the copy, the gap and more.
+    void hand_back_gapped(std::size_t gap, std::uint32_t d, unsigned shorter)
+    {
+        std::size_t start = gap - 4;
+        while (start > m_.begin && start - 1 >= d && data_[start - 1] == data_[start - 1 - d] &&
+               gap - start < MatchFinder::kMaxTreeLength)
+            --start;
+        const std::uint32_t len = std::min<std::uint32_t>(static_cast<std::uint32_t>(gap - start), p_.nice_length);
+        const std::size_t i = start - m_.begin;
+        if (m_.offsets[i] != m_.offsets[i + 1] && m_.matches[m_.offsets[i]].length > len + kGappedLongerListed)
+            return;
+        extra_.push_back({d, static_cast<std::uint32_t>(i), len, true});
+        for (unsigned k = 1; k <= shorter && len - k >= kMinGamma; ++k)
+            extra_.push_back({d, static_cast<std::uint32_t>(i + k), len - k, true});
     }
 
     // The token that started at rep_pos could have used distance d too: remember d there,
