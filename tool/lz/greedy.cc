@@ -17,8 +17,12 @@ namespace {
 // (on incompressible input a chain of 8 took 0.6 microseconds per byte). Each slot holds
 // the position and the four bytes there, so that a candidate whose first two bytes
 // differ, which could give no match, is passed over without reading the window. A million
-// slots in all per parser (8 MiB), so deeper buckets mean fewer of them.
+// slots in all per parser (8 MiB), so deeper buckets mean fewer of them; a window of fewer
+// positions gets no more buckets than it has positions (at least 4,096): every slot is
+// written before the parse starts, and on an 11 KB text the 8 MiB took longer than the
+// parse at level 9.
 constexpr unsigned kSlotBits = 20;
+constexpr unsigned kMinHashBits = 12;
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr std::uint64_t kEmptySlot = kNone;
 constexpr std::size_t kPrefetchAhead = 8;
@@ -28,6 +32,15 @@ struct Choice {
     int savings;  // bits saved against writing the same bytes as literals
 };
 
+// Bits of the smallest power of two of at least `positions`, kMinHashBits at least.
+unsigned window_bits(std::size_t positions)
+{
+    unsigned bits = kMinHashBits;
+    while (bits < kSlotBits && (std::size_t{1} << bits) < positions)
+        ++bits;
+    return bits;
+}
+
 class GreedyParser {
 public:
     // Parses [begin, end) of data; [history, begin) is history that matches may reach.
@@ -36,7 +49,8 @@ public:
                  const GreedyParams &params)
         : data_(data), history_(history), begin_(begin), size_(end), params_(params),
           depth_(std::max(1u, params.chain_depth)),
-          hash_bits_(kSlotBits - std::min(kSlotBits - 8, static_cast<unsigned>(31 - __builtin_clz(depth_)))),
+          hash_bits_(std::min(kSlotBits - std::min(kSlotBits - 8, static_cast<unsigned>(31 - __builtin_clz(depth_))),
+                              window_bits(end - history))),
           slots_(std::size_t{depth_} << hash_bits_, kEmptySlot), newest_(std::size_t{1} << hash_bits_, 0),
           head2_(1u << 16, kNone)
     {
