@@ -187,12 +187,12 @@ void MatchFinder::build(std::vector<std::int32_t> &sa, bool forks)
     // took 16 more faults on a 26 KB bitmap): boundary r creates at most one node, so by
     // its end at most r nodes are closed, in slots 0 to r - 1, entries it has read.
     std::int32_t scratch;
-    std::int32_t *const closed = forks ? sa.data() : &scratch;
+    std::int32_t *const order = forks ? sa.data() : &scratch;
     const std::size_t step = forks ? 1 : 0;
     std::size_t count = 0;
     auto close = [&](std::uint32_t node, std::uint32_t parent) {
         nodes_[node].parent = parent;
-        closed[count] = static_cast<std::int32_t>(node);
+        order[count] = static_cast<std::int32_t>(node);
         count += step;
     };
     std::vector<std::uint32_t> open{kRoot};

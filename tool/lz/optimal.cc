@@ -893,6 +893,9 @@ private:
         auto slot = [&](std::uint64_t w) -> std::uint16_t & {
             return head[(((w & kKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kGappedHeadBits)];
         };
+        auto wide_slot = [&](std::uint64_t w) -> std::uint16_t & {
+            return wide_head[(((w & kWideKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kWideGapHeadBits)];
+        };
         const std::uint8_t *const base = data_ + lo;
         // The history only enters the chain; the chunk's positions from the sixth on (their
         // copy starts in the chunk) also walk it.
@@ -908,7 +911,7 @@ private:
         for (std::size_t z = wide_lo; z < wide_from; ++z) {
             std::uint64_t w;
             std::memcpy(&w, data_ + z - 6, 8);
-            std::uint16_t &wh = wide_head[(((w & kWideKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kWideGapHeadBits)];
+            std::uint16_t &wh = wide_slot(w);
             wide_prev[z - wide_lo] = wh;
             wh = static_cast<std::uint16_t>(z - wide_lo);
         }
@@ -931,7 +934,7 @@ private:
             if (y < wide_from)
                 continue;
             std::memcpy(&w, data_ + y - 6, 8);
-            std::uint16_t &wh = wide_head[(((w & kWideKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kWideGapHeadBits)];
+            std::uint16_t &wh = wide_slot(w);
             x = wh;
             wide_prev[y - wide_lo] = x;
             wh = static_cast<std::uint16_t>(y - wide_lo);
