@@ -77,6 +77,55 @@ constexpr int kMinOptimalLevel = 5;
 // the distances of its matches: 16 gain 0.2 % on the corpus, 32 no more.
 constexpr unsigned kOccurrenceDepth = 16;
 
+// Set by give_back_freed_memory: the process lets this library tune the C library's heap.
+bool heap_tuned = false;
+constexpr int kGivenBackFrom = 256 << 10;
+
+// Inputs up to this size keep their freed blocks in the heap, for the parse's few
+// milliseconds (HeldHeap).
+constexpr std::size_t kHeldHeapInput = std::size_t{128} << 10;
+
+// While a small input is parsed, blocks of any size are carved from each thread's heap,
+// which grows 4 MiB at a time and is never trimmed, instead of each block of 256 KiB or
+// more being mapped from the system and unmapped when freed. On a small input each
+// worker allocates its scratch once, all of them at the same moment: every map, unmap or
+// growth of the memory map holds the process's map for writing, which stalls the page
+// faults of every other thread (in a test program, seven threads each writing 1.2 MB in
+// four mapped blocks took 3 to 6 ms each, in one block 1.5), and every unmap flushes
+// every core's view of it. The room stays in the heap once the parse is done, where the next small
+// input reuses it; a large input's blocks are mapped and given back as before.
+class HeldHeap {
+public:
+    explicit HeldHeap(bool hold) : hold_(hold && heap_tuned)
+    {
+        if (!hold_)
+            return;
+        mallopt(M_MMAP_THRESHOLD, kHeldMapThreshold);
+        mallopt(M_TOP_PAD, kHeldTopPad);
+        mallopt(M_TRIM_THRESHOLD, kHeldTrimThreshold);
+    }
+    ~HeldHeap()
+    {
+        if (!hold_)
+            return;
+        mallopt(M_MMAP_THRESHOLD, kGivenBackFrom);
+        mallopt(M_TOP_PAD, kDefaultTopPad);
+        mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
+    }
+    HeldHeap(const HeldHeap &) = delete;
+    HeldHeap &operator=(const HeldHeap &) = delete;
+
+private:
+    // A block this large is still mapped: none of a small input's is.
+    static constexpr int kHeldMapThreshold = 32 << 20;
+    static constexpr int kHeldTopPad = 4 << 20;
+    static constexpr int kHeldTrimThreshold = 64 << 20;
+    // The C library's defaults (mallopt(3)).
+    static constexpr int kDefaultTopPad = 128 << 10;
+    static constexpr int kDefaultTrimThreshold = 128 << 10;
+    const bool hold_;
+};
+
 PipelineParams optimal_params(int level, unsigned threads)
 {
     const OptimalLevel &l = kOptimalLevels[level - kMinOptimalLevel];
@@ -125,8 +174,10 @@ std::vector<std::uint8_t> compress(const std::uint8_t *data, std::size_t size,
     };
     if (options.level <= kMaxGreedyLevel)
         parse_greedy(data, size, greedy_params(options.level, threads), sink, progress);
-    else
+    else {
+        HeldHeap held(size <= kHeldHeapInput);
         parse_pipeline(data, size, optimal_params(options.level, threads), sink, progress);
+    }
     reducer.finish();
     out = encoder.finish();
     progress(size);
@@ -135,7 +186,8 @@ std::vector<std::uint8_t> compress(const std::uint8_t *data, std::size_t size,
 
 void give_back_freed_memory()
 {
-    mallopt(M_MMAP_THRESHOLD, 256 << 10);
+    heap_tuned = true;
+    mallopt(M_MMAP_THRESHOLD, kGivenBackFrom);
 }
 
 }  // namespace quorvel::lz

@@ -37,7 +37,9 @@ std::vector<std::uint8_t> compress(const std::uint8_t *data, std::size_t size,
 // 32 MiB after the first such free, and from then on keeps each worker thread's freed
 // blocks in that thread's own pool, where no other thread reuses them: every worker then
 // holds the room of the heaviest chunk it ever parsed (comctl32 with every thread: 59 MiB
-// at the peak, 45 with this). Call it once, before the first compression.
+// at the peak, 45 with this). Call it once, before the first compression. It also lets
+// compress() keep the blocks of an input of up to 128 KiB in the heap while it is parsed
+// (lz.cc, HeldHeap), where mapping each and unmapping it stalled the workers.
 void give_back_freed_memory();
 
 }  // namespace quorvel::lz
