@@ -32,6 +32,12 @@ struct Job {
     unsigned max_matches = 0;
 };
 
+// Sizes `scratch` for the parse of chunks of `chunk` positions as the parse sizes it at its
+// first chunk, and writes it once so that its pages are in: for a worker that waits for its
+// first chunk while the window is built (a small input), which would otherwise fault them
+// in during its parse, all workers at the same moment.
+void prepare_scratch(ParseScratch &scratch, const ParseParams &params, std::size_t chunk);
+
 // Lists the job's matches if it has to, and parses it.
 Part run_job(const std::uint8_t *data, Job &job, const ParseParams &params, ParseScratch &scratch);
 
@@ -42,7 +48,9 @@ Part run_job(const std::uint8_t *data, Job &job, const ParseParams &params, Pars
 // (on a busy machine each a wait for a free core) to a run of a few milliseconds.
 class ParsePool {
 public:
-    ParsePool(const std::uint8_t *data, const ParseParams &params, unsigned threads);
+    // With `prepare_chunk`, each worker first writes its scratch for chunks of that many
+    // positions (prepare_scratch), while it waits for its first chunk.
+    ParsePool(const std::uint8_t *data, const ParseParams &params, unsigned threads, std::size_t prepare_chunk = 0);
 
     ~ParsePool() { stop(); }
 
@@ -99,6 +107,7 @@ private:
     const std::uint8_t *data_;
     const ParseParams params_;
     const std::size_t capacity_;
+    const std::size_t prepare_chunk_;
     const bool inline_;  // no workers: the caller's thread parses
     std::thread starter_;
     std::vector<std::thread> workers_;  // under the lock while the starter runs

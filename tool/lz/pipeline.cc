@@ -215,7 +215,9 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
     const std::size_t chunk = chunk_positions(size, params);
     // One thread, or one chunk (nothing to run beside its parse): all of it on this thread.
     const bool on_caller = params.threads <= 1 || size <= chunk + 1;
-    ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params));
+    // A small input's workers parse about a chunk each, and wait for it while the window is
+    // built: they write their scratch meanwhile.
+    ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params), size <= kForkedWindow ? chunk : 0);
     SeamJoiner joiner(data, params.parse, sink);
     if (on_caller) {
         submit_chunks(data, size, params, chunk, true, pool, joiner, progress);
