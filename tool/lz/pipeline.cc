@@ -137,10 +137,11 @@ void join_ready(ParsePool &pool, SeamJoiner &joiner, bool all)
 }
 
 // Finds every chunk's matches (or leaves that to the workers, on forks of the finder) and
-// submits the chunks in order. On the caller's thread alone (no workers), it also joins
-// each chunk as it is parsed.
+// submits the chunks in order. On the caller's thread alone (no workers), or with
+// `join_here`, it also joins the chunks parsed by then after each submit.
 void submit_chunks(const std::uint8_t *data, std::size_t size, const PipelineParams &params, std::size_t chunk,
-                   bool on_caller, ParsePool &pool, SeamJoiner &joiner, const std::function<void(std::size_t)> &progress)
+                   bool on_caller, bool join_here, ParsePool &pool, SeamJoiner &joiner,
+                   const std::function<void(std::size_t)> &progress)
 {
     std::size_t index = 0;
     // The next window's suffix array is built while this one's positions are walked.
@@ -198,7 +199,7 @@ void submit_chunks(const std::uint8_t *data, std::size_t size, const PipelinePar
             } else
                 list_matches(*finder, m, params.max_matches);
             std::size_t done = pool.submit(std::move(job));
-            if (on_caller)
+            if (on_caller || join_here)
                 join_ready(pool, joiner, false);
             if (progress)
                 progress(done);
@@ -220,8 +221,23 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
     ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params), size <= kForkedWindow ? chunk : 0);
     SeamJoiner joiner(data, params.parse, sink);
     if (on_caller) {
-        submit_chunks(data, size, params, chunk, true, pool, joiner, progress);
+        submit_chunks(data, size, params, chunk, true, false, pool, joiner, progress);
         join_ready(pool, joiner, true);
+    } else if (size <= kForkedWindow) {
+        // A small input's window is forked, so this thread only hands out its chunks, in a
+        // fraction of a millisecond, then waits: it joins them itself. A joining thread of
+        // its own had added its start (0.1 ms before the suffix sort) and, at the end, a
+        // hand-off more between the last stretch and the output: the worker woke the
+        // joining thread, whose end woke this one, each a wait for a halted core to come
+        // back (up to a millisecond on a virtual machine).
+        try {
+            submit_chunks(data, size, params, chunk, false, true, pool, joiner, progress);
+            pool.close();
+            join_ready(pool, joiner, true);
+        } catch (...) {
+            pool.fail(std::current_exception());
+            throw;
+        }
     } else {
         // The seams are joined and the tokens written on a thread of their own, in chunk
         // order as the parses finish, so that this one only finds matches: on the DLLs
@@ -237,7 +253,7 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
             }
         });
         try {
-            submit_chunks(data, size, params, chunk, false, pool, joiner, progress);
+            submit_chunks(data, size, params, chunk, false, false, pool, joiner, progress);
         } catch (...) {
             pool.fail(std::current_exception());
             joining.join();
