@@ -341,6 +341,43 @@ TEST(LzCompress, TakesALongCopyFromItsStartWhereCloserOnesHideIt)
     }
 }
 
+// A copy of 1,000 bytes whose pieces were copied closer too, each 300 bytes into the one
+// before and over the 255 bytes the match finder tells apart: at every position of the
+// copy a closer piece hides it, and past the last piece's reach of 255 bytes both end
+// together. Its bytes come from four values, as an image's do, so that every three of
+// them occur again within the occurrences that the hand-back walks (it found the copy
+// when they were random). Only a deeper walk behind the closest copy finds it, at its
+// start.
+TEST(LzCompress, TakesAFartherCopyThatRunsLongerThanTheCloserOnesAtTheCap)
+{
+    std::mt19937 rng(7);
+    Bytes d;
+    auto noise = [&](std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            d.push_back(static_cast<std::uint8_t>(rng()));
+    };
+    noise(50);
+    const std::size_t source = d.size();
+    for (int i = 0; i < 1000; ++i)
+        d.push_back(static_cast<std::uint8_t>(rng() & 3));
+    for (std::size_t from : {0, 300, 600}) {
+        noise(50);
+        d.insert(d.end(), d.begin() + source + from, d.begin() + source + std::min<std::size_t>(from + 600, 1000));
+    }
+    noise(100);
+    const std::size_t here = d.size();
+    d.insert(d.end(), d.begin() + source, d.begin() + source + 1000);
+    noise(100);
+    const Trace t = round_trip(d, 9, "pieces copied closer");
+    std::size_t pos = 1;
+    bool found = false;
+    for (std::size_t i = 0; i < t.tokens.size() && pos <= here; pos += t.tokens[i++].length)
+        if (pos == here)
+            found = t.tokens[i].kind == TokenKind::LongMatch && t.tokens[i].distance == here - source &&
+                    t.tokens[i].length == 1000;
+    EXPECT_TRUE(found);
+}
+
 TEST(LzCompress, RoundTripsManyShortRandomInputs)
 {
     std::mt19937 seeds(2024);

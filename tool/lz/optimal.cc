@@ -52,6 +52,9 @@ constexpr std::uint32_t kBackSoonEarlier = 16;
 // saved 208 bytes on the corpus for 1.1 times the time, under 6 bytes 164 for 1.08 times.
 constexpr unsigned kBackSoonShortDepth = 48;
 constexpr std::uint32_t kBackSoonShortLongest = 4;
+// How deep find_longer_copy walks the occurrence chain: on header-metro.bmp the copy that
+// pays lies 5,946 occurrences back (its first rows).
+constexpr unsigned kLongCopyDepth = 8192;
 // Copies across one byte that differs (hand_back_gapped_copies): how far before the chunk
 // their earlier places are looked for, since each chunk hashes that stretch again (with
 // 24 arrivals, 32 KiB saved 51 bytes more on the corpus and the unseen files, for 1.025
@@ -582,6 +585,8 @@ private:
         const std::uint32_t longest_match = first != last ? std::min(first->length, limit) : 0;
         if (hand_back && longest_match >= kMinGamma)
             extend_back(pos, first->distance, longest_match);
+        if (hand_back && longest_match >= MatchFinder::kMaxTreeLength)
+            find_longer_copy(pos, first->distance, longest_match, limit);
 
         // A long enough match from the cheapest arrival is taken as it is: weighing every
         // way to cut it costs time for bits that do not show at these lengths. The
@@ -724,6 +729,49 @@ private:
         const std::uint32_t full = std::min<std::uint32_t>(length + static_cast<std::uint32_t>(pos - start),
                                                            HandedBack::kMaxLength);
         extra_.push_back({d, static_cast<std::uint32_t>(start - m_.begin), full, true});
+    }
+
+    // Where the closest copy reaches the finder's cap, a farther one may run on for
+    // thousands of bytes more (the first rows of a bitmap drawn again lower down, behind
+    // closer copies of single rows) and stay hidden at every position of its copy, so
+    // that extend_back never meets it either. The occurrence chain is walked deeper for
+    // it, once per copy: a candidate must match the byte just past the longest so far
+    // before its bytes are compared.
+    void find_longer_copy(std::size_t pos, std::uint32_t d, std::uint32_t length, std::uint32_t limit)
+    {
+        if (!m_.occurrences || length >= limit)
+            return;
+        if (d == searched_distance_ && pos + length == searched_end_)
+            return;
+        searched_distance_ = d;
+        searched_end_ = pos + length;
+        // Inside the copy found last the same copy would be found again.
+        if (pos > longer_start_ && pos < longer_end_)
+            return;
+        const OccurrenceChain &chain = *m_.occurrences;
+        if (pos < chain.begin)
+            return;
+        std::uint32_t best = length, best_distance = 0;
+        std::uint32_t x = chain.prev[pos - chain.begin];
+        for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < kLongCopyDepth; ++depth) {
+            if (data_[x + best] == data_[pos + best]) {
+                const std::uint32_t distance = static_cast<std::uint32_t>(pos - x);
+                const std::uint32_t len = common_length(pos, distance, limit);
+                if (len > best) {
+                    best = len;
+                    best_distance = distance;
+                    if (best == limit)
+                        break;
+                }
+            }
+            x = x >= chain.begin ? chain.prev[x - chain.begin] : OccurrenceChain::kNone;
+        }
+        if (best_distance == 0)
+            return;
+        longer_start_ = pos;
+        longer_end_ = pos + best;
+        extra_.push_back({best_distance, static_cast<std::uint32_t>(pos - m_.begin),
+                          std::min<std::uint32_t>(best, HandedBack::kMaxLength), true});
     }
 
     // The arrival's last distance came from a match and may have been repeated since; the
@@ -1298,6 +1346,11 @@ private:
     // The copy that extend_back handed back last: its distance and where it ends.
     std::uint32_t extended_distance_ = 0;
     std::size_t extended_end_ = 0;
+    // The closest copy that find_longer_copy looked behind last (its distance and end),
+    // and where the farther one it found last starts and ends.
+    std::uint32_t searched_distance_ = 0;
+    std::size_t searched_end_ = 0;
+    std::size_t longer_start_ = 0, longer_end_ = 0;
     std::size_t previous_visit_ = 0;
     std::uint32_t previous_cheapest_ = 0;
 };
