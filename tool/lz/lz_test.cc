@@ -378,6 +378,39 @@ TEST(LzCompress, TakesAFartherCopyThatRunsLongerThanTheCloserOnesAtTheCap)
     EXPECT_TRUE(found);
 }
 
+// A row of an image copied 700 bytes back, every third byte different (a 24-bit bitmap's
+// pixels with one colour changed): two-byte copies, each a literal apart. Its bytes come
+// from sixteen values, so that every two of them occur closer than the row above, whose
+// distance the match lists therefore miss. The parse takes that distance up from the
+// row's first pairs on: a two-byte match, then a literal and a repeat, again and again.
+TEST(LzCompress, TakesUpARowCopiedAcrossEveryThirdByteFromItsStart)
+{
+    std::mt19937 rng(4);
+    Bytes d;
+    auto noise = [&](std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            d.push_back(static_cast<std::uint8_t>(rng() & 15));
+    };
+    noise(1000);
+    const std::size_t row = d.size();
+    noise(700);
+    const std::size_t here = d.size();
+    for (std::size_t i = 0; i < 600; ++i) {
+        std::uint8_t c = d[row + i];
+        if (i % 3 == 2)
+            c = static_cast<std::uint8_t>((c + 1 + rng() % 15) & 15);
+        d.push_back(c);
+    }
+    noise(500);
+    const Trace t = round_trip(d, 9, "a row across every third byte");
+    std::size_t pos = 1, first = 0;
+    for (std::size_t i = 0; i < t.tokens.size() && first == 0; pos += t.tokens[i++].length)
+        if (pos >= here && t.tokens[i].kind == TokenKind::LongMatch && t.tokens[i].distance == here - row)
+            first = pos;
+    EXPECT_GE(first, here);
+    EXPECT_LT(first, here + 8);
+}
+
 TEST(LzCompress, RoundTripsManyShortRandomInputs)
 {
     std::mt19937 seeds(2024);
