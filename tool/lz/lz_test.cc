@@ -341,6 +341,76 @@ TEST(LzCompress, TakesALongCopyFromItsStartWhereCloserOnesHideIt)
     }
 }
 
+// A copy of 1,000 bytes whose pieces were copied closer too, each 300 bytes into the one
+// before and over the 255 bytes the match finder tells apart: at every position of the
+// copy a closer piece hides it, and past the last piece's reach of 255 bytes both end
+// together. Its bytes come from four values, as an image's do, so that every three of
+// them occur again within the occurrences that the hand-back walks (it found the copy
+// when they were random). Only a deeper walk behind the closest copy finds it, at its
+// start.
+TEST(LzCompress, TakesAFartherCopyThatRunsLongerThanTheCloserOnesAtTheCap)
+{
+    std::mt19937 rng(7);
+    Bytes d;
+    auto noise = [&](std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            d.push_back(static_cast<std::uint8_t>(rng()));
+    };
+    noise(50);
+    const std::size_t source = d.size();
+    for (int i = 0; i < 1000; ++i)
+        d.push_back(static_cast<std::uint8_t>(rng() & 3));
+    for (std::size_t from : {0, 300, 600}) {
+        noise(50);
+        d.insert(d.end(), d.begin() + source + from, d.begin() + source + std::min<std::size_t>(from + 600, 1000));
+    }
+    noise(100);
+    const std::size_t here = d.size();
+    d.insert(d.end(), d.begin() + source, d.begin() + source + 1000);
+    noise(100);
+    const Trace t = round_trip(d, 9, "pieces copied closer");
+    std::size_t pos = 1;
+    bool found = false;
+    for (std::size_t i = 0; i < t.tokens.size() && pos <= here; pos += t.tokens[i++].length)
+        if (pos == here)
+            found = t.tokens[i].kind == TokenKind::LongMatch && t.tokens[i].distance == here - source &&
+                    t.tokens[i].length == 1000;
+    EXPECT_TRUE(found);
+}
+
+// A row of an image copied 700 bytes back, every third byte different (a 24-bit bitmap's
+// pixels with one colour changed): two-byte copies, each a literal apart. Its bytes come
+// from sixteen values, so that every two of them occur closer than the row above, whose
+// distance the match lists therefore miss. The parse takes that distance up from the
+// row's first pairs on: a two-byte match, then a literal and a repeat, again and again.
+TEST(LzCompress, TakesUpARowCopiedAcrossEveryThirdByteFromItsStart)
+{
+    std::mt19937 rng(4);
+    Bytes d;
+    auto noise = [&](std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            d.push_back(static_cast<std::uint8_t>(rng() & 15));
+    };
+    noise(1000);
+    const std::size_t row = d.size();
+    noise(700);
+    const std::size_t here = d.size();
+    for (std::size_t i = 0; i < 600; ++i) {
+        std::uint8_t c = d[row + i];
+        if (i % 3 == 2)
+            c = static_cast<std::uint8_t>((c + 1 + rng() % 15) & 15);
+        d.push_back(c);
+    }
+    noise(500);
+    const Trace t = round_trip(d, 9, "a row across every third byte");
+    std::size_t pos = 1, first = 0;
+    for (std::size_t i = 0; i < t.tokens.size() && first == 0; pos += t.tokens[i++].length)
+        if (pos >= here && t.tokens[i].kind == TokenKind::LongMatch && t.tokens[i].distance == here - row)
+            first = pos;
+    EXPECT_GE(first, here);
+    EXPECT_LT(first, here + 8);
+}
+
 TEST(LzCompress, RoundTripsManyShortRandomInputs)
 {
     std::mt19937 seeds(2024);

@@ -52,6 +52,9 @@ constexpr std::uint32_t kBackSoonEarlier = 16;
 // saved 208 bytes on the corpus for 1.1 times the time, under 6 bytes 164 for 1.08 times.
 constexpr unsigned kBackSoonShortDepth = 48;
 constexpr std::uint32_t kBackSoonShortLongest = 4;
+// How deep find_longer_copy walks the occurrence chain: on header-metro.bmp the copy that
+// pays lies 5,946 occurrences back (its first rows).
+constexpr unsigned kLongCopyDepth = 8192;
 // Copies across one byte that differs (hand_back_gapped_copies): how far before the chunk
 // their earlier places are looked for, since each chunk hashes that stretch again (with
 // 24 arrivals, 32 KiB saved 51 bytes more on the corpus and the unseen files, for 1.025
@@ -80,6 +83,15 @@ constexpr std::uint32_t kGappedLongerListed = 2;
 constexpr std::size_t kWideGapHistory = std::size_t{4} << 10;
 constexpr unsigned kWideGapDepth = 1;
 constexpr unsigned kWideGapHeadBits = 13;
+// Copies of two or three bytes before the byte that differs (a 24-bit bitmap's pixels
+// with one colour changed, rows apart), keyed on the two bytes before it and the two
+// after, in a chain of their own: in the first one, keyed on two bytes fewer, they lay
+// too deep behind the places whose four bytes before the gap copy too, and keying that
+// one on two bytes left gpl-3.txt a byte larger. Walked 4 deep (1, 2, 8, 16: 73, 22, -2
+// and 4 bytes more over the corpus and 34 other files than 4; header-idle-24bit.bmp 35
+// bytes smaller, riched20 16, the total 312), for 1.014 to 1.018 times the instructions.
+constexpr unsigned kShortGapDepth = 4;
+constexpr unsigned kShortGapHeadBits = 14;
 // The chain holds positions from the history's start in 16 bits.
 constexpr std::size_t kGappedMaxChunk = 0xFFFF - kGappedHistory;
 // Distances handed back per position: 2 on average over the corpus, 20 to 40 on the
@@ -582,6 +594,8 @@ private:
         const std::uint32_t longest_match = first != last ? std::min(first->length, limit) : 0;
         if (hand_back && longest_match >= kMinGamma)
             extend_back(pos, first->distance, longest_match);
+        if (hand_back && longest_match >= MatchFinder::kMaxTreeLength)
+            find_longer_copy(pos, first->distance, longest_match, limit);
 
         // A long enough match from the cheapest arrival is taken as it is: weighing every
         // way to cut it costs time for bits that do not show at these lengths. The
@@ -726,6 +740,49 @@ private:
         extra_.push_back({d, static_cast<std::uint32_t>(start - m_.begin), full, true});
     }
 
+    // Where the closest copy reaches the finder's cap, a farther one may run on for
+    // thousands of bytes more (the first rows of a bitmap drawn again lower down, behind
+    // closer copies of single rows) and stay hidden at every position of its copy, so
+    // that extend_back never meets it either. The occurrence chain is walked deeper for
+    // it, once per copy: a candidate must match the byte just past the longest so far
+    // before its bytes are compared.
+    void find_longer_copy(std::size_t pos, std::uint32_t d, std::uint32_t length, std::uint32_t limit)
+    {
+        if (!m_.occurrences || length >= limit)
+            return;
+        if (d == searched_distance_ && pos + length == searched_end_)
+            return;
+        searched_distance_ = d;
+        searched_end_ = pos + length;
+        // Inside the copy found last the same copy would be found again.
+        if (pos > longer_start_ && pos < longer_end_)
+            return;
+        const OccurrenceChain &chain = *m_.occurrences;
+        if (pos < chain.begin)
+            return;
+        std::uint32_t best = length, best_distance = 0;
+        std::uint32_t x = chain.prev[pos - chain.begin];
+        for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < kLongCopyDepth; ++depth) {
+            if (data_[x + best] == data_[pos + best]) {
+                const std::uint32_t distance = static_cast<std::uint32_t>(pos - x);
+                const std::uint32_t len = common_length(pos, distance, limit);
+                if (len > best) {
+                    best = len;
+                    best_distance = distance;
+                    if (best == limit)
+                        break;
+                }
+            }
+            x = x >= chain.begin ? chain.prev[x - chain.begin] : OccurrenceChain::kNone;
+        }
+        if (best_distance == 0)
+            return;
+        longer_start_ = pos;
+        longer_end_ = pos + best;
+        extra_.push_back({best_distance, static_cast<std::uint32_t>(pos - m_.begin),
+                          std::min<std::uint32_t>(best, HandedBack::kMaxLength), true});
+    }
+
     // The arrival's last distance came from a match and may have been repeated since; the
     // match (at rep_pos), or the latest repeat (at copy_pos, which could become a new
     // match instead), could have used distance d too. Either way the later match at d
@@ -854,7 +911,9 @@ private:
     // hash is looked at, for copies that end at the first of the two
     // (literals or single bytes over both, then a repeat); those are also handed back one
     // byte shorter, from one byte later, where the token before ends inside the copy (on
-    // gpl-3.txt, the copy of "ing " that a match of "usi" leaves as "ng "). The chains lie
+    // gpl-3.txt, the copy of "ing " that a match of "usi" leaves as "ng "). A third chain,
+    // keyed on the two bytes before a byte and the two after it, gives the copies of two
+    // or three bytes before it (kShortGapDepth). The chains lie
     // in the room of the arrivals' history, which the passes after them fill again: no
     // more memory.
     void hand_back_gapped_copies()
@@ -874,7 +933,8 @@ private:
         // read is z - 6.
         const std::size_t wide_lo =
             std::max({lo, std::size_t{6}, m_.begin > kWideGapHistory ? m_.begin - kWideGapHistory : 0});
-        const std::size_t words = (heads + (m_.end - lo) + wide_heads + (m_.end - wide_lo) + 1) / 2;
+        const std::size_t short_heads = std::size_t{1} << kShortGapHeadBits;
+        const std::size_t words = (heads + (m_.end - lo) + wide_heads + (m_.end - wide_lo) + short_heads + (m_.end - lo) + 1) / 2;
         if (history_.size() < words)
             history_.resize(words + kHistoryStep);
         std::uint16_t *const head = reinterpret_cast<std::uint16_t *>(history_.data());
@@ -883,6 +943,13 @@ private:
         std::uint16_t *const wide_head = prev + (m_.end - lo);
         std::fill(wide_head, wide_head + wide_heads, kNone);
         std::uint16_t *const wide_prev = wide_head + wide_heads;
+        std::uint16_t *const short_head = wide_prev + (m_.end - wide_lo);
+        std::fill(short_head, short_head + short_heads, kNone);
+        std::uint16_t *const short_prev = short_head + short_heads;
+        // Bytes y - 3 .. y + 1 but the gap; a copy that the first chain holds has the two
+        // before them too.
+        constexpr std::uint64_t kShortKeyMask = 0x00FFFF00FFFF0000ull;
+        constexpr std::uint64_t kLongerCopyMask = 0x000000000000FFFFull;
         // Bytes y - 5 .. y + 1 in one word, the byte before y (in the gap) masked out.
         constexpr std::uint64_t kKeyMask = 0x00FFFF00FFFFFFFFull;
         constexpr std::uint64_t kGapMask = 0x000000FF00000000ull;
@@ -892,6 +959,9 @@ private:
         constexpr std::uint64_t kWideEndMask = 0x000000FF00000000ull;
         auto slot = [&](std::uint64_t w) -> std::uint16_t & {
             return head[(((w & kKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kGappedHeadBits)];
+        };
+        auto short_slot = [&](std::uint64_t w) -> std::uint16_t & {
+            return short_head[(((w & kShortKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kShortGapHeadBits)];
         };
         auto wide_slot = [&](std::uint64_t w) -> std::uint16_t & {
             return wide_head[(((w & kWideKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kWideGapHeadBits)];
@@ -906,6 +976,9 @@ private:
             std::uint16_t &h = slot(w);
             prev[y - lo] = h;
             h = static_cast<std::uint16_t>(y - lo);
+            std::uint16_t &sh = short_slot(w);
+            short_prev[y - lo] = sh;
+            sh = static_cast<std::uint16_t>(y - lo);
         }
         const std::size_t wide_from = m_.begin + 6;
         for (std::size_t z = wide_lo; z < wide_from; ++z) {
@@ -930,6 +1003,22 @@ private:
                 if (((v ^ w) & kGapMask) == 0)
                     break;
                 hand_back_gapped(y - 1, static_cast<std::uint32_t>(y - lo - x), 0);
+            }
+            std::uint16_t &sh = short_slot(w);
+            x = sh;
+            short_prev[y - lo] = x;
+            sh = static_cast<std::uint16_t>(y - lo);
+            for (unsigned depth = 0; x != kNone && depth < kShortGapDepth; ++depth, x = short_prev[x]) {
+                std::uint64_t v;
+                std::memcpy(&v, base + x - 5, 8);
+                const std::uint64_t differ = v ^ w;
+                if ((differ & kShortKeyMask) != 0)
+                    continue;
+                if ((differ & kGapMask) == 0)
+                    break;
+                if ((differ & kLongerCopyMask) == 0)
+                    continue;
+                hand_back_gapped(y - 1, static_cast<std::uint32_t>(y - lo - x), 0, 2);
             }
             if (y < wide_from)
                 continue;
@@ -959,9 +1048,9 @@ private:
     // to copy it, at its full length, and `shorter` more, each from one byte later: the
     // token before may end inside the copy. Not where a listed match that starts there is
     // longer by more than kGappedLongerListed: that one codes the copy, the gap and more.
-    void hand_back_gapped(std::size_t gap, std::uint32_t d, unsigned shorter)
+    void hand_back_gapped(std::size_t gap, std::uint32_t d, unsigned shorter, std::size_t copied = 4)
     {
-        std::size_t start = gap - 4;
+        std::size_t start = gap - copied;
         while (start > m_.begin && start - 1 >= d && data_[start - 1] == data_[start - 1 - d] &&
                gap - start < MatchFinder::kMaxTreeLength)
             --start;
@@ -1298,6 +1387,11 @@ private:
     // The copy that extend_back handed back last: its distance and where it ends.
     std::uint32_t extended_distance_ = 0;
     std::size_t extended_end_ = 0;
+    // The closest copy that find_longer_copy looked behind last (its distance and end),
+    // and where the farther one it found last starts and ends.
+    std::uint32_t searched_distance_ = 0;
+    std::size_t searched_end_ = 0;
+    std::size_t longer_start_ = 0, longer_end_ = 0;
     std::size_t previous_visit_ = 0;
     std::uint32_t previous_cheapest_ = 0;
 };

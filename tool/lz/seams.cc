@@ -93,6 +93,14 @@ bool locate(std::vector<Token> &prev, std::size_t pos, std::uint32_t rep, std::v
     }
     s.j = j;
     s.end = end;
+    // The tokens after it need that distance only where a repeat comes before their next
+    // match; otherwise the stretch may leave any.
+    for (std::size_t k = j; k < next.size() && s.final_rep != 0; ++k) {
+        if (next[k].kind == TokenKind::RepeatMatch)
+            break;
+        if (sets_distance(next[k]))
+            s.final_rep = 0;
+    }
     return end > seam;
 }
 

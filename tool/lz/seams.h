@@ -63,7 +63,7 @@ struct Part {
 // (from the first token boundary kSeamReach before it to the last one kSeamReach after
 // it) is parsed again from the last distance that the stream really has there, its
 // matches running across the seam, and ending with the last distance that the tokens
-// after the stretch expect. The new stretch is kept where it costs fewer bits. Both
+// after the stretch expect, if they use it before their next match. The new stretch is kept where it costs fewer bits. Both
 // chunks' tokens and the lists are fixed by the input, so the stream still is too.
 class SeamJoiner {
 public:
