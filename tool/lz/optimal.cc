@@ -92,6 +92,12 @@ constexpr unsigned kWideGapHeadBits = 13;
 // bytes smaller, riched20 16, the total 312), for 1.014 to 1.018 times the instructions.
 constexpr unsigned kShortGapDepth = 4;
 constexpr unsigned kShortGapHeadBits = 14;
+// How many literals before a listed match a copy from its distance may end
+// (hand_back_copies_before): 2, 4, 6 and 8 saved 98, 134, 161 and 176 bytes over the
+// corpus and 34 other files, none larger, for 1.010 to 1.017 times the instructions at 4
+// and 1.015 to 1.023 at 6. At every position, not only after literals: 3 saved 14 bytes
+// more than after literals, for 1.05 times the instructions.
+constexpr unsigned kCopyBeforeGap = 4;
 // The chain holds positions from the history's start in 16 bits.
 constexpr std::size_t kGappedMaxChunk = 0xFFFF - kGappedHistory;
 // Distances handed back per position: 2 on average over the corpus, 20 to 40 on the
@@ -618,6 +624,9 @@ private:
             if (m_.occurrences && longest_match >= 3)
                 walk_occurrences(pos, occurrence_targets, longest_match < kBackSoonLongest,
                                  longest_match < kBackSoonShortLongest);
+            if (follows_literal(s[0]))
+                for (const Match *m = first; m != last; ++m)
+                    hand_back_copies_before(pos, m->distance);
             if (targets != 0) {
                 const HandBackTables t = hand_back_tables();
                 for (const Match *m = first; m != last; ++m)
@@ -781,6 +790,36 @@ private:
         longer_end_ = pos + best;
         extra_.push_back({best_distance, static_cast<std::uint32_t>(pos - m_.begin),
                           std::min<std::uint32_t>(best, HandedBack::kMaxLength), true});
+    }
+
+    // Where the cheapest way here came by literals, a copy of two bytes or more from the
+    // distance of a listed match here, ending one to kCopyBeforeGap bytes before, could
+    // have set that distance: a match there, the literals, then a repeat here, instead of
+    // the literals and a new match. The hand-back to the arrivals finds it only where a
+    // match set their last distance, not over literals. Handed back at its full length,
+    // once per end and distance.
+    void hand_back_copies_before(std::size_t pos, std::uint32_t d)
+    {
+        for (unsigned gap = 1; gap <= kCopyBeforeGap; ++gap) {
+            if (pos < m_.begin + 2 + gap)
+                return;
+            const std::size_t end = pos - gap;  // the byte that differs
+            if (end < d + 2)
+                return;
+            if (data_[end] == data_[end - d] || data_[end - 1] != data_[end - 1 - d] ||
+                data_[end - 2] != data_[end - 2 - d])
+                continue;
+            const std::uint64_t key = static_cast<std::uint64_t>(end) << 32 | d;
+            std::uint64_t &seen = before_seen_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kBeforeSeenBits)];
+            if (seen == key)
+                continue;
+            seen = key;
+            std::size_t start = end - 2;
+            while (start > m_.begin && start - 1 >= d && data_[start - 1] == data_[start - 1 - d] &&
+                   end - start < MatchFinder::kMaxTreeLength)
+                --start;
+            extra_.push_back({d, static_cast<std::uint32_t>(start - m_.begin), static_cast<std::uint32_t>(end - start), true});
+        }
     }
 
     // The arrival's last distance came from a match and may have been repeated since; the
@@ -1383,6 +1422,9 @@ private:
     // Ends and distances of the copies lately offered to the runs before them.
     static constexpr unsigned kSoonSeenBits = 8;
     std::array<std::uint64_t, std::size_t{1} << kSoonSeenBits> soon_seen_{};
+    // Ends and distances of the copies that hand_back_copies_before handed back lately.
+    static constexpr unsigned kBeforeSeenBits = 10;
+    std::array<std::uint64_t, std::size_t{1} << kBeforeSeenBits> before_seen_{};
     bool repeat_credit_ = false;  // the pass that makes the parse (outweighed)
     // The copy that extend_back handed back last: its distance and where it ends.
     std::uint32_t extended_distance_ = 0;
