@@ -753,12 +753,27 @@ private:
         if (targets == 0 && !back_soon)
             return;
         const HandBackTables t = hand_back_tables();
+        const std::uint32_t limit = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_.end - pos), p_.nice_length);
+        // The walks of the positions that always walk were made ahead, side by side.
+        if (back_soon) {
+            if (pos >= walked_end_)
+                walk_ahead(pos);
+            const WalkedList &w = walked_[pos - walked_begin_];
+            const std::uint32_t *d = walked_distances_.data() + (pos - walked_begin_) * walk_room_;
+            for (unsigned i = 0; i < w.found; ++i) {
+                if (i < w.shallow)
+                    for (unsigned k = 0; k < targets; ++k)
+                        if (targets_[k].rep != d[i])
+                            hand_back_at(t, targets_[k], d[i], 0);
+                offer_if_back_soon(pos, d[i], limit);
+            }
+            return;
+        }
         std::uint32_t x = chain.prev[pos - chain.begin];
         // The first three bytes as one word: an occurrence x lies before pos, so the word
         // read there ends by pos + 2, inside the chunk.
         const std::uint32_t key = data_[pos] | data_[pos + 1] << 8 | static_cast<std::uint32_t>(data_[pos + 2]) << 16;
         const unsigned deepest = deeper ? std::max(p_.occurrence_depth, kBackSoonShortDepth) : p_.occurrence_depth;
-        const std::uint32_t limit = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_.end - pos), p_.nice_length);
         for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < deepest; ++depth) {
             if (three_bytes(x) == key) {
                 const std::uint32_t d = static_cast<std::uint32_t>(pos - x);
@@ -766,11 +781,83 @@ private:
                     for (unsigned i = 0; i < targets; ++i)
                         if (targets_[i].rep != d)
                             hand_back_at(t, targets_[i], d, 0);
-                if (back_soon)
-                    offer_if_back_soon(pos, d, limit);
             }
             x = x >= chain.begin ? chain.prev[x - chain.begin] : OccurrenceChain::kNone;
         }
+    }
+
+    // The occurrences of the next kWalkAhead positions from `from` on whose walk does not
+    // depend on the arrivals (those that offer the copies a repeat takes up again: every
+    // visit of theirs walks), their chains walked a step at a time side by side. One walk
+    // is a chain of dependent loads, each a cache miss on a DLL (a quarter of msvcrt.dll's
+    // time on one thread); side by side their misses overlap, as long as no branch waits
+    // on a load: a walk that has ended goes on reading its own position, its finds masked.
+    __attribute__((noinline)) void walk_ahead(std::size_t from)
+    {
+        const OccurrenceChain &chain = *m_.occurrences;
+        const std::size_t to = std::min(m_.end, from + kWalkAhead);
+        walked_begin_ = from;
+        walked_end_ = to;
+        const unsigned shallow = p_.occurrence_depth;
+        const unsigned deep = std::max(p_.occurrence_depth, kBackSoonShortDepth);
+        walk_room_ = deep;
+        if (walked_distances_.size() < kWalkAhead * walk_room_)
+            walked_distances_.resize(kWalkAhead * walk_room_);
+        struct Walker {
+            std::uint32_t x, key, at, found;
+            WalkedList *list;
+            std::uint32_t *out;
+        };
+        // The walks of the level's depth first, those of deep ones after them.
+        std::array<Walker, kWalkAhead> walkers;
+        unsigned active = 0, deeper = kWalkAhead;
+        for (std::size_t pos = from; pos < to; ++pos) {
+            WalkedList &w = walked_[pos - from];
+            w = {0, 0};
+            const std::size_t i = pos - m_.begin;
+            const std::uint32_t limit = static_cast<std::uint32_t>(m_.end - pos);
+            const std::uint32_t longest = m_.offsets[i] != m_.offsets[i + 1]
+                                              ? std::min(m_.matches[m_.offsets[i]].length, limit) : 0;
+            // What visit and walk_occurrences ask of a walk made here.
+            if (longest < 3 || longest >= kBackSoonLongest || pos + 2 >= m_.end || pos < chain.begin)
+                continue;
+            const std::uint32_t x = chain.prev[pos - chain.begin];
+            if (x == OccurrenceChain::kNone)
+                continue;
+            const Walker walker = {x, data_[pos] | data_[pos + 1] << 8 | static_cast<std::uint32_t>(data_[pos + 2]) << 16,
+                                   static_cast<std::uint32_t>(pos), 0, &w,
+                                   walked_distances_.data() + (pos - from) * walk_room_};
+            if (longest < kBackSoonShortLongest && deep > shallow)
+                walkers[--deeper] = walker;
+            else
+                walkers[active++] = walker;
+        }
+        const std::uint32_t *const prev = chain.prev.data();
+        const std::uint32_t begin = static_cast<std::uint32_t>(chain.begin);
+        auto step = [&](Walker *w, Walker *end) {
+            bool any = false;
+            for (; w != end; ++w) {
+                const bool alive = w->x != OccurrenceChain::kNone;
+                const std::uint32_t x = alive ? w->x : w->at;
+                w->out[w->found] = w->at - x;
+                w->found += alive & (three_bytes(x) == w->key);
+                w->x = alive ? prev[x - begin] : OccurrenceChain::kNone;
+                any |= alive;
+            }
+            return any;
+        };
+        // Every walk to the level's depth, then the deep ones on to theirs.
+        if (active != deeper)
+            std::move(walkers.begin() + deeper, walkers.end(), walkers.begin() + active);
+        const unsigned all = active + (kWalkAhead - deeper);
+        for (unsigned depth = 0; depth < shallow && step(walkers.data(), walkers.data() + all); ++depth)
+            ;
+        for (unsigned k = 0; k < all; ++k)
+            walkers[k].list->shallow = walkers[k].found;
+        for (unsigned depth = shallow; depth < deep && step(walkers.data() + active, walkers.data() + all); ++depth)
+            ;
+        for (unsigned k = 0; k < all; ++k)
+            walkers[k].list->found = walkers[k].found;
     }
 
     // A copy from an occurrence that the match list does not show (a closer one reaches
@@ -1289,6 +1376,17 @@ private:
     std::array<std::uint64_t, std::size_t{1} << kRecentBits> recent_;
     // The visited position's hand-back targets (hand_back_targets): two per slot at most.
     std::array<Target, 2 * kMaxArrivals> targets_;
+    // The occurrences walked ahead for the positions [walked_begin_, walked_end_): per
+    // position how many were found and how many of them lie within the level's depth,
+    // and their distances, walk_room_ apart.
+    static constexpr unsigned kWalkAhead = 32;
+    struct WalkedList {
+        std::uint32_t found, shallow;
+    };
+    std::array<WalkedList, kWalkAhead> walked_;
+    std::vector<std::uint32_t> walked_distances_;
+    std::size_t walked_begin_ = 0, walked_end_ = 0;
+    unsigned walk_room_ = 0;
     // The visited position's kept slots' outweigh_bound.
     std::array<std::uint32_t, kMaxArrivals> bounds_;
     // Ends and distances of the copies lately offered to the runs before them.
