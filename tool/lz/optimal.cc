@@ -790,8 +790,9 @@ private:
     // depend on the arrivals (those that offer the copies a repeat takes up again: every
     // visit of theirs walks), their chains walked a step at a time side by side. One walk
     // is a chain of dependent loads, each a cache miss on a DLL (a quarter of msvcrt.dll's
-    // time on one thread); side by side their misses overlap, as long as no branch waits
-    // on a load: a walk that has ended goes on reading its own position, its finds masked.
+    // time on one thread); side by side their misses overlap, as long as no branch on a
+    // loaded value is mispredicted (a branch on each place's match, which one in five
+    // places misses at random, kept them apart).
     __attribute__((noinline)) void walk_ahead(std::size_t from)
     {
         const OccurrenceChain &chain = *m_.occurrences;
@@ -808,9 +809,9 @@ private:
             WalkedList *list;
             std::uint32_t *out;
         };
-        // The walks of the level's depth first, those of deep ones after them.
-        std::array<Walker, kWalkAhead> walkers;
-        unsigned active = 0, deeper = kWalkAhead;
+        // The walks of the level's depth, and the deep ones.
+        std::array<Walker, kWalkAhead> level, deeper;
+        unsigned levels = 0, deepers = 0;
         for (std::size_t pos = from; pos < to; ++pos) {
             WalkedList &w = walked_[pos - from];
             w = {0, 0};
@@ -828,36 +829,43 @@ private:
                                    static_cast<std::uint32_t>(pos), 0, &w,
                                    walked_distances_.data() + (pos - from) * walk_room_};
             if (longest < kBackSoonShortLongest && deep > shallow)
-                walkers[--deeper] = walker;
+                deeper[deepers++] = walker;
             else
-                walkers[active++] = walker;
+                level[levels++] = walker;
         }
         const std::uint32_t *const prev = chain.prev.data();
         const std::uint32_t begin = static_cast<std::uint32_t>(chain.begin);
-        auto step = [&](Walker *w, Walker *end) {
-            bool any = false;
-            for (; w != end; ++w) {
-                const bool alive = w->x != OccurrenceChain::kNone;
-                const std::uint32_t x = alive ? w->x : w->at;
-                w->out[w->found] = w->at - x;
-                w->found += alive & (three_bytes(x) == w->key);
-                w->x = alive ? prev[x - begin] : OccurrenceChain::kNone;
-                any |= alive;
+        // One step of each walk; a walk whose chain ends leaves (seldom: the branch is
+        // foreseen, and the loads of the others go on meanwhile). Whether this place
+        // matches is added, not branched on: one in five does not, at random.
+        auto step = [&](Walker *w, unsigned &count, bool within_level) {
+            for (unsigned k = 0; k < count;) {
+                Walker &v = w[k];
+                v.out[v.found] = v.at - v.x;
+                v.found += three_bytes(v.x) == v.key;
+                v.x = prev[v.x - begin];
+                if (v.x == OccurrenceChain::kNone) {
+                    if (within_level)
+                        v.list->shallow = v.found;
+                    v.list->found = v.found;
+                    v = w[--count];
+                    continue;
+                }
+                ++k;
             }
-            return any;
         };
-        // Every walk to the level's depth, then the deep ones on to theirs.
-        if (active != deeper)
-            std::move(walkers.begin() + deeper, walkers.end(), walkers.begin() + active);
-        const unsigned all = active + (kWalkAhead - deeper);
-        for (unsigned depth = 0; depth < shallow && step(walkers.data(), walkers.data() + all); ++depth)
-            ;
-        for (unsigned k = 0; k < all; ++k)
-            walkers[k].list->shallow = walkers[k].found;
-        for (unsigned depth = shallow; depth < deep && step(walkers.data() + active, walkers.data() + all); ++depth)
-            ;
-        for (unsigned k = 0; k < all; ++k)
-            walkers[k].list->found = walkers[k].found;
+        for (unsigned depth = 0; depth < shallow && levels + deepers != 0; ++depth) {
+            step(level.data(), levels, true);
+            step(deeper.data(), deepers, true);
+        }
+        for (unsigned k = 0; k < levels; ++k)
+            level[k].list->shallow = level[k].list->found = level[k].found;
+        for (unsigned k = 0; k < deepers; ++k)
+            deeper[k].list->shallow = deeper[k].found;
+        for (unsigned depth = shallow; depth < deep && deepers != 0; ++depth)
+            step(deeper.data(), deepers, false);
+        for (unsigned k = 0; k < deepers; ++k)
+            deeper[k].list->found = deeper[k].found;
     }
 
     // A copy from an occurrence that the match list does not show (a closer one reaches
