@@ -1086,9 +1086,13 @@ private:
         if (depth >= kMaxHandBackDepth)
             return;
         const HandBackTables t = hand_back_tables();
+        // hand_back_at's first refusals before the target is made: most of these calls
+        // end there, and the target reads the position's bytes.
+        if (rep_pos - t.begin >= t.end - t.begin || rep_pos < d || t.handed[rep_pos - t.begin] == d)
+            return;
         Target target;
-        if (make_target(t, 0, rep_pos, target))
-            hand_back_at(t, target, d, depth);
+        make_target(t, 0, rep_pos, target);
+        hand_back_at(t, target, d, depth);
     }
 
     // What a hand-back reads besides its target, copied out of the parser: as locals they
