@@ -116,6 +116,13 @@ unsigned arrivals_kept(const ParseParams &p)
     return std::clamp(p.arrivals, 1u, kMaxArrivals);
 }
 
+// Words of history per position that a worker's plan counts (parse_scratch_bytes): half
+// its slots, at most kPlannedHistorySlots, as Links of three words.
+std::size_t planned_history_words(std::size_t slots)
+{
+    return (std::min<std::size_t>(slots, kPlannedHistorySlots) + 1) / 2 * 3;
+}
+
 // Positions the ring of full arrivals holds: a power of two above the farthest that an
 // offer reaches but for a few single ones (a repeat or a match longer than the nice
 // length), which wait apart.
@@ -849,12 +856,27 @@ private:
         if (targets == 0 && !back_soon)
             return;
         const HandBackTables t = hand_back_tables();
+        const std::uint32_t limit = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_.end - pos), p_.nice_length);
+        // The walks of the positions that always walk were made ahead, side by side.
+        if (back_soon) {
+            if (pos >= walked_end_)
+                walk_ahead(pos);
+            const WalkedList &w = walked_[pos - walked_begin_];
+            const std::uint32_t *d = walked_distances_.data() + (pos - walked_begin_) * walk_room_;
+            for (unsigned i = 0; i < w.found; ++i) {
+                if (i < w.shallow)
+                    for (unsigned k = 0; k < targets; ++k)
+                        if (targets_[k].rep != d[i])
+                            hand_back_at(t, targets_[k], d[i], 0);
+                offer_if_back_soon(pos, d[i], limit);
+            }
+            return;
+        }
         std::uint32_t x = chain.prev[pos - chain.begin];
         // The first three bytes as one word: an occurrence x lies before pos, so the word
         // read there ends by pos + 2, inside the chunk.
         const std::uint32_t key = data_[pos] | data_[pos + 1] << 8 | static_cast<std::uint32_t>(data_[pos + 2]) << 16;
         const unsigned deepest = deeper ? std::max(p_.occurrence_depth, kBackSoonShortDepth) : p_.occurrence_depth;
-        const std::uint32_t limit = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_.end - pos), p_.nice_length);
         for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < deepest; ++depth) {
             if (three_bytes(x) == key) {
                 const std::uint32_t d = static_cast<std::uint32_t>(pos - x);
@@ -862,11 +884,91 @@ private:
                     for (unsigned i = 0; i < targets; ++i)
                         if (targets_[i].rep != d)
                             hand_back_at(t, targets_[i], d, 0);
-                if (back_soon)
-                    offer_if_back_soon(pos, d, limit);
             }
             x = x >= chain.begin ? chain.prev[x - chain.begin] : OccurrenceChain::kNone;
         }
+    }
+
+    // The occurrences of the next kWalkAhead positions from `from` on whose walk does not
+    // depend on the arrivals (those that offer the copies a repeat takes up again: every
+    // visit of theirs walks), their chains walked a step at a time side by side. One walk
+    // is a chain of dependent loads, each a cache miss on a DLL (a quarter of msvcrt.dll's
+    // time on one thread); side by side their misses overlap, as long as no branch on a
+    // loaded value is mispredicted (a branch on each place's match, which one in five
+    // places misses at random, kept them apart).
+    __attribute__((noinline)) void walk_ahead(std::size_t from)
+    {
+        const OccurrenceChain &chain = *m_.occurrences;
+        const std::size_t to = std::min(m_.end, from + kWalkAhead);
+        walked_begin_ = from;
+        walked_end_ = to;
+        const unsigned shallow = p_.occurrence_depth;
+        const unsigned deep = std::max(p_.occurrence_depth, kBackSoonShortDepth);
+        walk_room_ = deep;
+        if (walked_distances_.size() < kWalkAhead * walk_room_)
+            walked_distances_.resize(kWalkAhead * walk_room_);
+        struct Walker {
+            std::uint32_t x, key, at, found;
+            WalkedList *list;
+            std::uint32_t *out;
+        };
+        // The walks of the level's depth, and the deep ones.
+        std::array<Walker, kWalkAhead> level, deeper;
+        unsigned levels = 0, deepers = 0;
+        for (std::size_t pos = from; pos < to; ++pos) {
+            WalkedList &w = walked_[pos - from];
+            w = {0, 0};
+            const std::size_t i = pos - m_.begin;
+            const std::uint32_t limit = static_cast<std::uint32_t>(m_.end - pos);
+            const std::uint32_t longest = m_.offsets[i] != m_.offsets[i + 1]
+                                              ? std::min(m_.matches[m_.offsets[i]].length, limit) : 0;
+            // What visit and walk_occurrences ask of a walk made here.
+            if (longest < 3 || longest >= kBackSoonLongest || pos + 2 >= m_.end || pos < chain.begin)
+                continue;
+            const std::uint32_t x = chain.prev[pos - chain.begin];
+            if (x == OccurrenceChain::kNone)
+                continue;
+            const Walker walker = {x, data_[pos] | data_[pos + 1] << 8 | static_cast<std::uint32_t>(data_[pos + 2]) << 16,
+                                   static_cast<std::uint32_t>(pos), 0, &w,
+                                   walked_distances_.data() + (pos - from) * walk_room_};
+            if (longest < kBackSoonShortLongest && deep > shallow)
+                deeper[deepers++] = walker;
+            else
+                level[levels++] = walker;
+        }
+        const std::uint32_t *const prev = chain.prev.data();
+        const std::uint32_t begin = static_cast<std::uint32_t>(chain.begin);
+        // One step of each walk; a walk whose chain ends leaves (seldom: the branch is
+        // foreseen, and the loads of the others go on meanwhile). Whether this place
+        // matches is added, not branched on: one in five does not, at random.
+        auto step = [&](Walker *w, unsigned &count, bool within_level) {
+            for (unsigned k = 0; k < count;) {
+                Walker &v = w[k];
+                v.out[v.found] = v.at - v.x;
+                v.found += three_bytes(v.x) == v.key;
+                v.x = prev[v.x - begin];
+                if (v.x == OccurrenceChain::kNone) {
+                    if (within_level)
+                        v.list->shallow = v.found;
+                    v.list->found = v.found;
+                    v = w[--count];
+                    continue;
+                }
+                ++k;
+            }
+        };
+        for (unsigned depth = 0; depth < shallow && levels + deepers != 0; ++depth) {
+            step(level.data(), levels, true);
+            step(deeper.data(), deepers, true);
+        }
+        for (unsigned k = 0; k < levels; ++k)
+            level[k].list->shallow = level[k].list->found = level[k].found;
+        for (unsigned k = 0; k < deepers; ++k)
+            deeper[k].list->shallow = deeper[k].found;
+        for (unsigned depth = shallow; depth < deep && deepers != 0; ++depth)
+            step(deeper.data(), deepers, false);
+        for (unsigned k = 0; k < deepers; ++k)
+            deeper[k].list->found = deeper[k].found;
     }
 
     // A copy from an occurrence that the match list does not show (a closer one reaches
@@ -1112,9 +1214,13 @@ private:
         if (depth >= kMaxHandBackDepth)
             return;
         const HandBackTables t = hand_back_tables();
+        // hand_back_at's first refusals before the target is made: most of these calls
+        // end there, and the target reads the position's bytes.
+        if (rep_pos - t.begin >= t.end - t.begin || rep_pos < d || t.handed[rep_pos - t.begin] == d)
+            return;
         Target target;
-        if (make_target(t, 0, rep_pos, target))
-            hand_back_at(t, target, d, depth);
+        make_target(t, 0, rep_pos, target);
+        hand_back_at(t, target, d, depth);
     }
 
     // What a hand-back reads besides its target, copied out of the parser: as locals they
@@ -1221,44 +1327,86 @@ private:
                 hand_back_to(s[k].rep_pos, s[k].copy_pos, d, depth + 1);
     }
 
-    // Sorts the handed-back distances by position, then by distance: positions by
-    // counting (a general sort took a twentieth of the parse), in place, since a chunk of
-    // a DLL may hand back a few hundred thousand (a sorted copy beside them was a third
-    // of a worker's memory); distances inside each position by comparison. The same
-    // distance is often handed to a position more than once (always with the same
-    // length, offered at every length or at the full one only); offering it again changes
-    // nothing, so it is kept once, at every length if it came so once.
+    // Sorts the handed-back distances by position, then by distance. Positions by
+    // counting (a general sort took a twentieth of the parse): each entry goes to its
+    // bucket as a number, the distance, then whether it is offered at its full length
+    // only, then the length, into the history's room (the first pass's history is read no
+    // more, and the second's is written after this) where it fits in what a worker's plan
+    // counts for the history; else in place, each swapped straight into its bucket, since
+    // a chunk of a DLL may hand back a few hundred thousand (a sorted copy beside them was
+    // a third of a worker's memory). The swaps are a chain of dependent misses, the
+    // scatter is not: on msvcrt.dll the swaps took as long as the sorts. Then the numbers
+    // of each position in order, by insertion where they are few. The same distance is
+    // often handed to a position more than once (with the same length on every corpus
+    // file and unseen one, offered at every length or at the full one only); offering it
+    // again changes nothing, so it is kept once, at every length if it came so once, else
+    // at the shortest: whichever way the entries reached their buckets.
     void merge_handed_back()
     {
         const std::size_t n = m_.end - m_.begin;
-        auto bucket = [](const HandedBack &e) { return std::size_t{e.offset}; };
         bucket_begin_.assign(n + 1, 0);
         for (const auto &e : extra_)
-            ++bucket_begin_[bucket(e) + 1];
+            ++bucket_begin_[e.offset + 1];
         for (std::size_t i = 1; i <= n; ++i)
             bucket_begin_[i] += bucket_begin_[i - 1];
         bucket_fill_.assign(bucket_begin_.begin(), bucket_begin_.end() - 1);
-        // Each entry is swapped straight into its bucket; the buckets before b are full.
-        for (std::size_t b = 0; b < n; ++b)
-            while (bucket_fill_[b] < bucket_begin_[b + 1]) {
-                auto &e = extra_[bucket_fill_[b]];
-                const std::size_t t = bucket(e);
-                if (t == b)
-                    ++bucket_fill_[b];
-                else
-                    std::swap(e, extra_[bucket_fill_[t]++]);
+        auto key = [](const HandedBack &e) {
+            return std::uint64_t{e.distance} << 32 | std::uint64_t{e.full_only} << 31 | e.length;
+        };
+        // In place, a key takes its entry's room (both vectors' rooms come from operator
+        // new, aligned for any word).
+        static_assert(sizeof(HandedBack) == sizeof(std::uint64_t));
+        const std::size_t count = extra_.size();
+        const std::size_t words = 2 * count;
+        if (history_.size() < words && words <= n * planned_history_words(stride_))
+            history_.resize(words);
+        std::uint64_t *keys;
+        if (history_.size() >= words) {
+            keys = reinterpret_cast<std::uint64_t *>(history_.data());
+            for (const auto &e : extra_)
+                keys[bucket_fill_[e.offset]++] = key(e);
+        } else {
+            // Each entry is swapped straight into its bucket; the buckets before b are full.
+            for (std::size_t b = 0; b < n; ++b)
+                while (bucket_fill_[b] < bucket_begin_[b + 1]) {
+                    auto &e = extra_[bucket_fill_[b]];
+                    const std::size_t t = e.offset;
+                    if (t == b)
+                        ++bucket_fill_[b];
+                    else
+                        std::swap(e, extra_[bucket_fill_[t]++]);
+                }
+            keys = reinterpret_cast<std::uint64_t *>(extra_.data());
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::uint64_t v = key(extra_[k]);
+                std::memcpy(&keys[k], &v, sizeof v);
             }
+        }
         std::size_t out = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t begin = bucket_begin_[i], end = bucket_begin_[i + 1];
-            if (end - begin > 1)
-                std::sort(extra_.begin() + begin, extra_.begin() + end,
-                          [](const HandedBack &a, const HandedBack &b) {
-                              return a.distance != b.distance ? a.distance < b.distance : a.full_only < b.full_only;
-                          });
-            for (std::size_t k = begin; k < end; ++k)
-                if (k == begin || extra_[k].distance != extra_[k - 1].distance)
-                    extra_[out++] = extra_[k];
+            std::uint64_t *const first = keys + bucket_begin_[i], *const last = keys + bucket_begin_[i + 1];
+            if (last - first > static_cast<std::ptrdiff_t>(kSmallBucket))
+                std::sort(first, last);
+            else
+                // Insertion: most positions get a few.
+                for (std::uint64_t *k = first + 1; k < last; ++k) {
+                    const std::uint64_t v = *k;
+                    std::uint64_t *j = k;
+                    for (; j > first && j[-1] > v; --j)
+                        *j = j[-1];
+                    *j = v;
+                }
+            // Where the keys lie in extra_, out stays behind what is still to be read.
+            std::uint32_t previous = 0;
+            for (std::uint64_t *k = first; k < last; ++k) {
+                const std::uint64_t v = *k;
+                const std::uint32_t d = static_cast<std::uint32_t>(v >> 32);
+                if (k != first && d == previous)
+                    continue;
+                previous = d;
+                extra_[out++] = {d, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(v & HandedBack::kMaxLength),
+                                 static_cast<std::uint32_t>(v >> 31 & 1)};
+            }
         }
         extra_.resize(out);
         next_extra_ = 0;
@@ -1417,6 +1565,19 @@ private:
     std::array<std::uint64_t, std::size_t{1} << kRecentBits> recent_;
     // The visited position's hand-back targets (hand_back_targets): two per slot at most.
     std::array<Target, 2 * kMaxArrivals> targets_;
+    // The occurrences walked ahead for the positions [walked_begin_, walked_end_): per
+    // position how many were found and how many of them lie within the level's depth,
+    // and their distances, walk_room_ apart.
+    static constexpr unsigned kWalkAhead = 32;
+    struct WalkedList {
+        std::uint32_t found, shallow;
+    };
+    std::array<WalkedList, kWalkAhead> walked_;
+    std::vector<std::uint32_t> walked_distances_;
+    std::size_t walked_begin_ = 0, walked_end_ = 0;
+    unsigned walk_room_ = 0;
+    // merge_handed_back sorts the distances of a position by insertion up to this many.
+    static constexpr std::size_t kSmallBucket = 16;
     // The visited position's kept slots' outweigh_bound.
     std::array<std::uint32_t, kMaxArrivals> bounds_;
     // Ends and distances of the copies lately offered to the runs before them.
@@ -1450,9 +1611,8 @@ std::size_t parse_scratch_bytes(const ParseParams &params, std::size_t chunk)
     // the peaks of msvcrt.dll, comctl32 and 1 MB of msvcrt.dll 0.6 to 1 byte per input byte
     // higher with as many workers, about what their ring adds). With the match lists that
     // is 2.9 MB a worker at level 9.
-    const std::size_t history_slots = std::min<std::size_t>(slots, kPlannedHistorySlots);
     return ring_positions(params) * slots * (sizeof(std::uint32_t) + sizeof(Arrival)) +
-           chunk * ((history_slots + 1) / 2 * 12 + sizeof(std::uint32_t) +
+           chunk * (planned_history_words(slots) * sizeof(std::uint32_t) + sizeof(std::uint32_t) +
                     (params.hand_back ? kHandBackBytesPerPosition : 0));
 }
 
