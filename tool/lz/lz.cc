@@ -57,6 +57,16 @@ GreedyParams greedy_params(int level, unsigned threads)
 // workers the memory bound counts, get nearly twice as many: 0.70 to 0.86 times the wall
 // time on comctl32, msvcrt.dll and the first 1,000,000 bytes of msvcrt.dll. The fewer
 // arrivals of levels 5 and 6 fit 64 KiB chunks in the same room.
+//
+// From 128 KiB to 1 MB, where no bound per input byte holds the workers, level 9 keeps 64
+// slots: on the corpus files and 30 others of an installer's kinds under 1 MB (DLLs,
+// texts, bitmaps), 98 bytes less than 32 (riched20 18, the other DLLs 1 to 16 each; texts
+// and bitmaps the same but one byte), for 1.005 to 1.008 times the instructions; the
+// budget of those inputs holds as many workers as before. Under 128 KiB they saved 14 of
+// those bytes, but each worker's larger ring is written for a chunk or two: 1.06 times the
+// cpu time on wizard-llama.bmp. From 1 MB on the 64 slots took workers from the memory
+// bound: 1.12 times the wall time on msvcrt.dll, 1.28 on its first 1,000,000 bytes.
+constexpr std::size_t kManySlotsFrom = std::size_t{128} << 10;
 constexpr std::size_t kKiB = 1024;
 struct OptimalLevel {
     unsigned arrivals;
@@ -64,13 +74,14 @@ struct OptimalLevel {
     std::uint32_t nice_length;
     bool hand_back;
     std::size_t chunk_size;
+    unsigned mid_input_arrivals;  // from kManySlotsFrom to kLargeInput; 0: as many
 };
 constexpr OptimalLevel kOptimalLevels[] = {
-    {2, 0, 128, false, 64 * kKiB},   // 5
-    {4, 0, 256, false, 64 * kKiB},   // 6
-    {8, 0, 256, true, 8 * kKiB},    // 7
-    {12, 8, 511, true, 8 * kKiB},   // 8
-    {32, 8, 1023, true, 8 * kKiB},  // 9
+    {2, 0, 128, false, 64 * kKiB, 0},    // 5
+    {4, 0, 256, false, 64 * kKiB, 0},    // 6
+    {8, 0, 256, true, 8 * kKiB, 0},      // 7
+    {12, 8, 511, true, 8 * kKiB, 0},     // 8
+    {32, 8, 1023, true, 8 * kKiB, 64},   // 9
 };
 constexpr int kMinOptimalLevel = 5;
 // Earlier occurrences of a position's first bytes that the first pass hands back with
@@ -126,11 +137,13 @@ private:
     const bool hold_;
 };
 
-PipelineParams optimal_params(int level, unsigned threads)
+PipelineParams optimal_params(int level, unsigned threads, std::size_t size)
 {
     const OptimalLevel &l = kOptimalLevels[level - kMinOptimalLevel];
     PipelineParams p;
-    p.parse = {l.arrivals, l.nice_length, l.hand_back, l.hand_back ? kOccurrenceDepth : 0, l.hand_back_arrivals};
+    const bool mid = size >= kManySlotsFrom && size < kLargeInput;
+    const unsigned arrivals = mid && l.mid_input_arrivals != 0 ? l.mid_input_arrivals : l.arrivals;
+    p.parse = {arrivals, l.nice_length, l.hand_back, l.hand_back ? kOccurrenceDepth : 0, l.hand_back_arrivals};
     // The longest matches come first; a position rarely has more, and each costs an
     // offer per length it adds.
     p.max_matches = 64;
@@ -176,7 +189,7 @@ std::vector<std::uint8_t> compress(const std::uint8_t *data, std::size_t size,
         parse_greedy(data, size, greedy_params(options.level, threads), sink, progress);
     else {
         HeldHeap held(size <= kHeldHeapInput);
-        parse_pipeline(data, size, optimal_params(options.level, threads), sink, progress);
+        parse_pipeline(data, size, optimal_params(options.level, threads, size), sink, progress);
     }
     reducer.finish();
     out = encoder.finish();

@@ -21,13 +21,13 @@ namespace {
 // that the whole stays under 32 bytes per input byte at any thread count (at level 9,
 // 8 KiB chunks, 32 slots: comctl32 six workers, msvcrt.dll thirteen, 1 MB three; 28.8
 // bytes per byte at most on msvcrt.dll, 23.7 on 1 MB of it; with 16 KiB chunks nine
-// workers had reached 32.1 on msvcrt.dll). Smaller inputs may take 24 MiB, room for eight workers at level 9,
-// whatever their size: fewer would leave cores idle on the typical installer's files and
-// make them slower than xz -9e, for a footprint that no machine notices.
+// workers had reached 32.1 on msvcrt.dll). Smaller inputs may take 30 MiB, room for eight
+// workers at level 9 (with the 64 slots it keeps below 1 MB), whatever their size: fewer
+// would leave cores idle on the typical installer's files and make them slower than xz
+// -9e, for a footprint that no machine notices.
 constexpr std::size_t kParseBytesPerInputByte = 16;
 constexpr std::size_t kProcessBytes = std::size_t{6} << 20;
-constexpr std::size_t kLargeInput = 1000000;
-constexpr std::size_t kSmallInputParseBudget = std::size_t{24} << 20;
+constexpr std::size_t kSmallInputParseBudget = std::size_t{30} << 20;
 // And at most this much on any input: a dozen workers, about as many as a 5 MB payload
 // keeps busy, so that `quorvel build` of such a payload, which holds the files and the
 // image beside the encoder, stays under 128 MiB (it reached 131 with fifteen).

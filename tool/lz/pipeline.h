@@ -13,6 +13,10 @@
 
 namespace quorvel::lz {
 
+// From this size on, the parse's memory is bounded per input byte (parse_workers); below
+// it a fixed budget holds as many workers as a level's chunks keep busy.
+constexpr std::size_t kLargeInput = 1000000;
+
 struct PipelineParams {
     ParseParams parse;
     unsigned max_matches;      // matches kept per position
