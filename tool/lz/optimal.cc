@@ -104,7 +104,8 @@ constexpr std::size_t kGappedMaxChunk = 0xFFFF - kGappedHistory;
 // heaviest chunks of the DLLs (sorted in place); a worker's plan counts 6, plus the
 // per-position marker and two bucket bounds. The heavy chunks are few and rarely parsed
 // at the same time, and their room is given back after each (kHandBackKeptPerPosition).
-constexpr std::size_t kHandBackBytesPerPosition = 6 * sizeof(HandedBack) + 12;
+constexpr std::size_t kPlannedHandedBack = 6;
+constexpr std::size_t kHandBackBytesPerPosition = kPlannedHandedBack * sizeof(HandedBack) + 12;
 // Slots per position whose history a worker's plan counts (parse_scratch_bytes).
 constexpr std::size_t kPlannedHistorySlots = 20;
 // Handed-back distances per position whose room a worker keeps from one chunk to the next.
@@ -1600,6 +1601,41 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// Room for n elements, written once so that its pages are in, and left empty. Written, not
+// faulted in by madvise(MADV_POPULATE_WRITE), which holds the process's memory map for
+// the whole range: seven workers doing it at once held off each other's thread start
+// (the first workers came up 3 ms late).
+template <typename T> void write_room(std::vector<T> &v, std::size_t n)
+{
+    if (v.capacity() >= n)
+        return;
+    v.resize(n);
+    v.clear();
+}
+
+}  // namespace
+
+void prepare_scratch(ParseScratch &s, const ParseParams &params, std::size_t chunk)
+{
+    const std::size_t slots = ring_positions(params) * arrivals_kept(params);
+    write_room(s.costs, slots);
+    if (s.arrival_capacity < slots) {
+        s.arrivals.reset(new Arrival[slots]);
+        s.arrival_capacity = slots;
+        std::memset(static_cast<void *>(s.arrivals.get()), 0, slots * sizeof(Arrival));
+    }
+    write_room(s.history, chunk * planned_history_words(arrivals_kept(params)));
+    write_room(s.history_begin, chunk + 2);
+    if (params.hand_back) {
+        write_room(s.handed_back, chunk * kPlannedHandedBack);
+        write_room(s.last_handed, chunk);
+        write_room(s.bucket_begin, chunk + 1);
+        write_room(s.bucket_fill, chunk);
+    }
+}
 
 std::size_t parse_scratch_bytes(const ParseParams &params, std::size_t chunk)
 {

@@ -94,6 +94,13 @@ struct ParseScratch {
 // chunks may be parsed at once.
 std::size_t parse_scratch_bytes(const ParseParams &params, std::size_t chunk);
 
+// Sizes `scratch` for the parse of chunks of `chunk` positions as the parse sizes it at its
+// first chunk, and as the plan counts its history, and writes it once so that its pages
+// are in: for a worker that waits for its first chunk while the window is built (a small
+// input), which would otherwise fault them in during its parse, all workers at the same
+// moment. Where a chunk needs more, the parse grows the tables itself.
+void prepare_scratch(ParseScratch &scratch, const ParseParams &params, std::size_t chunk);
+
 // Parses data[m.begin .. m.end) (earlier bytes of data are history that matches and
 // single-byte tokens may reach), from and to the last distances that m names.
 std::vector<Token> parse_optimal(const std::uint8_t *data, const ChunkMatches &m,

@@ -1,7 +1,5 @@
 #include "parse_pool.h"
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace quorvel::lz {
@@ -19,58 +17,6 @@ void list_matches(MatchFinder &finder, ChunkMatches &m, unsigned max_matches)
         const std::size_t n = finder.advance(found.data(), max_matches);
         m.matches.insert(m.matches.end(), found.begin(), found.begin() + n);
         m.offsets.push_back(static_cast<std::uint32_t>(m.matches.size()));
-    }
-}
-
-namespace {
-
-// What the parse gives its scratch at its first chunk (optimal.cc): a ring of full arrivals
-// a power of two above the nice length, of `arrivals` slots each; per position a marker
-// and two bucket bounds. Only a hint: where the parse needs more it grows the tables itself.
-std::size_t ring_slots(const ParseParams &p)
-{
-    std::size_t ring = 2;
-    while (ring <= p.nice_length)
-        ring *= 2;
-    return ring * std::clamp(p.arrivals, 1u, 256u);
-}
-
-// Words of history and handed-back distances per position: about what the chunks of the
-// small bitmaps and texts took (8 to 29 words, 0 to 8 distances); the memory plan counts
-// 30 words and 6 distances.
-constexpr std::size_t kPreparedHistoryWords = 30;
-constexpr std::size_t kPreparedHandedBack = 6;
-
-// Room for n elements, written once so that its pages are in, and left empty. Written, not
-// faulted in by madvise(MADV_POPULATE_WRITE), which holds the process's memory map for
-// the whole range: seven workers doing it at once held off each other's thread start
-// (the first workers came up 3 ms late).
-template <typename T> void write_room(std::vector<T> &v, std::size_t n)
-{
-    if (v.capacity() >= n)
-        return;
-    v.resize(n);
-    v.clear();
-}
-
-}  // namespace
-
-void prepare_scratch(ParseScratch &s, const ParseParams &params, std::size_t chunk)
-{
-    const std::size_t slots = ring_slots(params);
-    write_room(s.costs, slots);
-    if (s.arrival_capacity < slots) {
-        s.arrivals.reset(new Arrival[slots]);
-        s.arrival_capacity = slots;
-        std::memset(static_cast<void *>(s.arrivals.get()), 0, slots * sizeof(Arrival));
-    }
-    write_room(s.history, chunk * kPreparedHistoryWords);
-    write_room(s.history_begin, chunk + 2);
-    if (params.hand_back) {
-        write_room(s.handed_back, chunk * kPreparedHandedBack);
-        write_room(s.last_handed, chunk);
-        write_room(s.bucket_begin, chunk + 1);
-        write_room(s.bucket_fill, chunk);
     }
 }
 

@@ -32,12 +32,6 @@ struct Job {
     unsigned max_matches = 0;
 };
 
-// Sizes `scratch` for the parse of chunks of `chunk` positions as the parse sizes it at its
-// first chunk, and writes it once so that its pages are in: for a worker that waits for its
-// first chunk while the window is built (a small input), which would otherwise fault them
-// in during its parse, all workers at the same moment.
-void prepare_scratch(ParseScratch &scratch, const ParseParams &params, std::size_t chunk);
-
 // Lists the job's matches if it has to, and parses it.
 Part run_job(const std::uint8_t *data, Job &job, const ParseParams &params, ParseScratch &scratch);
 
