@@ -52,9 +52,13 @@ constexpr std::uint32_t kBackSoonEarlier = 16;
 // saved 208 bytes on the corpus for 1.1 times the time, under 6 bytes 164 for 1.08 times.
 constexpr unsigned kBackSoonShortDepth = 48;
 constexpr std::uint32_t kBackSoonShortLongest = 4;
-// How deep find_longer_copy walks the occurrence chain: on header-metro.bmp the copy that
-// pays lies 5,946 occurrences back (its first rows).
+// How deep find_longer_copy walks the occurrence chain (on header-metro.bmp the copy that
+// pays lies 5,946 occurrences back, its first rows), and how many candidates it compares
+// at most: where zeros fill a DLL, most of the chain passes the test of one byte, and
+// comparing each took lz32.dll (12 KB) to 1.55 times the instructions; with 64, 4 bytes
+// more over the corpus and 34 other files than with no bound.
 constexpr unsigned kLongCopyDepth = 8192;
+constexpr unsigned kLongCopyCompares = 64;
 // Copies across one byte that differs (hand_back_gapped_copies): how far before the chunk
 // their earlier places are looked for, since each chunk hashes that stretch again (with
 // 24 arrivals, 32 KiB saved 51 bytes more on the corpus and the unseen files, for 1.025
@@ -778,9 +782,12 @@ private:
         if (pos < chain.begin)
             return;
         std::uint32_t best = length, best_distance = 0;
+        unsigned compared = 0;
         std::uint32_t x = chain.prev[pos - chain.begin];
         for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < kLongCopyDepth; ++depth) {
             if (data_[x + best] == data_[pos + best]) {
+                if (++compared > kLongCopyCompares)
+                    break;
                 const std::uint32_t distance = static_cast<std::uint32_t>(pos - x);
                 const std::uint32_t len = common_length(pos, distance, limit);
                 if (len > best) {
