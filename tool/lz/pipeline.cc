@@ -45,6 +45,8 @@ constexpr std::size_t kSmallChunkStep = std::size_t{1} << 10;
 constexpr std::size_t kFewWorkers = 6;
 // Windows up to this size (small inputs) list each chunk's matches on a fork of the finder.
 constexpr std::size_t kForkedWindow = std::size_t{128} << 10;
+// Inputs from this size on (and small) have their workers write their scratch ahead.
+constexpr std::size_t kPreparedFrom = std::size_t{16} << 10;
 // What a worker holds beyond its scratch and matches as planned (its thread's stack and
 // allocator, the slack of its tables): measured on msvcrt.dll, each worker added about
 // half a MiB more to the peak than the plan said, with 8 KiB chunks as with 16.
@@ -217,8 +219,11 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
     // One thread, or one chunk (nothing to run beside its parse): all of it on this thread.
     const bool on_caller = params.threads <= 1 || size <= chunk + 1;
     // A small input's workers parse about a chunk each, and wait for it while the window is
-    // built: they write their scratch meanwhile.
-    ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params), size <= kForkedWindow ? chunk : 0);
+    // built: they write their scratch meanwhile. Under 16 KiB the window is built sooner
+    // than a worker writes its scratch, which then only delays the first chunk (an 8 KB
+    // DLL: 1.16 times the wall time with it, 400 page faults more).
+    const bool prepare = size >= kPreparedFrom && size <= kForkedWindow;
+    ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params), prepare ? chunk : 0);
     SeamJoiner joiner(data, params.parse, sink);
     if (on_caller) {
         submit_chunks(data, size, params, chunk, true, false, pool, joiner, progress);
