@@ -22,7 +22,7 @@ namespace {
 // 8 KiB chunks, 32 slots: comctl32 six workers, msvcrt.dll thirteen, 1 MB three; 28.8
 // bytes per byte at most on msvcrt.dll, 23.7 on 1 MB of it; with 16 KiB chunks nine
 // workers had reached 32.1 on msvcrt.dll). Smaller inputs may take 30 MiB, room for eight
-// workers at level 9 (with the 64 slots it keeps below 1 MB), whatever their size: fewer
+// workers at level 9 (with the 64 slots it keeps from 128 KiB), whatever their size: fewer
 // would leave cores idle on the typical installer's files and make them slower than xz
 // -9e, for a footprint that no machine notices.
 constexpr std::size_t kParseBytesPerInputByte = 16;
