@@ -1,6 +1,7 @@
 #include "lz.h"
 
 #include <malloc.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -15,6 +16,18 @@
 
 namespace quorvel::lz {
 namespace {
+
+// One thread per processor this process may run on: a container or `taskset` may allow
+// fewer than the machine has, and the threads past those only wait for a core (4 of 15
+// processors: wizard-llama.bmp 0.94 times the wall time with 4 threads instead of 15,
+// msvcrt.dll 0.92).
+unsigned processors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Chain depths of the fast levels: each step roughly doubles the time; deeper chains
 // cost more time than the optimal levels for less gain.
@@ -177,7 +190,7 @@ std::vector<std::uint8_t> compress(const std::uint8_t *data, std::size_t size,
             options.progress(done, size);
     };
     const unsigned threads =
-        options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+        options.threads != 0 ? options.threads : processors();
     std::vector<std::uint8_t> out;
     StreamEncoder encoder(data, size);
     TokenReducer reducer([&](const Token &t) { encoder.add(t); });
