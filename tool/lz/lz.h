@@ -15,8 +15,8 @@ struct Options {
     // 1 = fast greedy parse with hash chains, 2..4 = lazy parse with deeper chains,
     // 5..9 = optimal parse with more arrivals per position as the level rises; 9 is the best.
     int level = 9;
-    // Worker threads of the optimal parse; 0 = one per hardware thread. Only the time
-    // depends on it: the stream is the same for any number.
+    // Worker threads of the optimal parse; 0 = one per processor the process may run on.
+    // Only the time depends on it: the stream is the same for any number.
     unsigned threads = 0;
     // Called now and then with the input bytes parsed so far and the input size; the
     // last call has done == total.
