@@ -466,6 +466,16 @@ private:
         return n;
     }
 
+    // Where a copy from distance d that covers [start, end) starts: back from `start` over
+    // every byte before it that d copies too, within the chunk, while the copy stays
+    // shorter than `cap`.
+    std::size_t copy_start(std::size_t start, std::uint32_t d, std::size_t end, std::size_t cap) const
+    {
+        while (start > m_.begin && start - 1 >= d && data_[start - 1] == data_[start - 1 - d] && end - start < cap)
+            --start;
+        return start;
+    }
+
     std::uint32_t two_bytes(std::size_t pos) const
     {
         std::uint16_t w;
@@ -750,10 +760,7 @@ private:
             return;
         extended_distance_ = d;
         extended_end_ = pos + length;
-        std::size_t start = pos - 1;
-        while (start > m_.begin && start - 1 >= d && data_[start - 1] == data_[start - 1 - d] &&
-               pos - start < HandedBack::kMaxLength)
-            --start;
+        const std::size_t start = copy_start(pos - 1, d, pos, HandedBack::kMaxLength);
         // Past the nice length too: the match from here would otherwise stop in the middle
         // of the one taken whole, whose positions are not visited.
         const std::uint32_t full = std::min<std::uint32_t>(length + static_cast<std::uint32_t>(pos - start),
@@ -829,10 +836,7 @@ private:
             if (seen == key)
                 continue;
             seen = key;
-            std::size_t start = end - 2;
-            while (start > m_.begin && start - 1 >= d && data_[start - 1] == data_[start - 1 - d] &&
-                   end - start < MatchFinder::kMaxTreeLength)
-                --start;
+            const std::size_t start = copy_start(end - 2, d, end, MatchFinder::kMaxTreeLength);
             extra_.push_back({d, static_cast<std::uint32_t>(start - m_.begin), static_cast<std::uint32_t>(end - start), true});
         }
     }
@@ -1115,6 +1119,13 @@ private:
         auto wide_slot = [&](std::uint64_t w) -> std::uint16_t & {
             return wide_head[(((w & kWideKeyMask) + 1) * 0x9E3779B97F4A7C15ull) >> (64 - kWideGapHeadBits)];
         };
+        // Puts position i at the head of its chain; returns the place it links to.
+        auto link = [](std::uint16_t &h, std::uint16_t *chain, std::size_t i) {
+            const std::uint16_t x = h;
+            chain[i] = x;
+            h = static_cast<std::uint16_t>(i);
+            return x;
+        };
         const std::uint8_t *const base = data_ + lo;
         // The history only enters the chain; the chunk's positions from the sixth on (their
         // copy starts in the chunk) also walk it.
@@ -1122,28 +1133,19 @@ private:
         for (; y < m_.begin + 5; ++y) {
             std::uint64_t w;
             std::memcpy(&w, data_ + y - 5, 8);
-            std::uint16_t &h = slot(w);
-            prev[y - lo] = h;
-            h = static_cast<std::uint16_t>(y - lo);
-            std::uint16_t &sh = short_slot(w);
-            short_prev[y - lo] = sh;
-            sh = static_cast<std::uint16_t>(y - lo);
+            link(slot(w), prev, y - lo);
+            link(short_slot(w), short_prev, y - lo);
         }
         const std::size_t wide_from = m_.begin + 6;
         for (std::size_t z = wide_lo; z < wide_from; ++z) {
             std::uint64_t w;
             std::memcpy(&w, data_ + z - 6, 8);
-            std::uint16_t &wh = wide_slot(w);
-            wide_prev[z - wide_lo] = wh;
-            wh = static_cast<std::uint16_t>(z - wide_lo);
+            link(wide_slot(w), wide_prev, z - wide_lo);
         }
         for (; y + 3 <= m_.end; ++y) {
             std::uint64_t w;
             std::memcpy(&w, data_ + y - 5, 8);  // reads y + 2, inside the data
-            std::uint16_t &h = slot(w);
-            std::uint16_t x = h;
-            prev[y - lo] = x;
-            h = static_cast<std::uint16_t>(y - lo);
+            std::uint16_t x = link(slot(w), prev, y - lo);
             for (unsigned depth = 0; x != kNone && depth < kGappedDepth; ++depth, x = prev[x]) {
                 std::uint64_t v;
                 std::memcpy(&v, base + x - 5, 8);
@@ -1153,10 +1155,7 @@ private:
                     break;
                 hand_back_gapped(y - 1, static_cast<std::uint32_t>(y - lo - x), 0);
             }
-            std::uint16_t &sh = short_slot(w);
-            x = sh;
-            short_prev[y - lo] = x;
-            sh = static_cast<std::uint16_t>(y - lo);
+            x = link(short_slot(w), short_prev, y - lo);
             for (unsigned depth = 0; x != kNone && depth < kShortGapDepth; ++depth, x = short_prev[x]) {
                 std::uint64_t v;
                 std::memcpy(&v, base + x - 5, 8);
@@ -1172,10 +1171,7 @@ private:
             if (y < wide_from)
                 continue;
             std::memcpy(&w, data_ + y - 6, 8);
-            std::uint16_t &wh = wide_slot(w);
-            x = wh;
-            wide_prev[y - wide_lo] = x;
-            wh = static_cast<std::uint16_t>(y - wide_lo);
+            x = link(wide_slot(w), wide_prev, y - wide_lo);
             for (unsigned depth = 0; x != kNone && depth < kWideGapDepth; ++depth, x = wide_prev[x]) {
                 std::uint64_t v;
                 std::memcpy(&v, data_ + wide_lo + x - 6, 8);
@@ -1199,10 +1195,7 @@ private:
     // longer by more than kGappedLongerListed: that one codes the copy, the gap and more.
     void hand_back_gapped(std::size_t gap, std::uint32_t d, unsigned shorter, std::size_t copied = 4)
     {
-        std::size_t start = gap - copied;
-        while (start > m_.begin && start - 1 >= d && data_[start - 1] == data_[start - 1 - d] &&
-               gap - start < MatchFinder::kMaxTreeLength)
-            --start;
+        const std::size_t start = copy_start(gap - copied, d, gap, MatchFinder::kMaxTreeLength);
         const std::uint32_t len = std::min<std::uint32_t>(static_cast<std::uint32_t>(gap - start), p_.nice_length);
         const std::size_t i = start - m_.begin;
         if (m_.offsets[i] != m_.offsets[i + 1] && m_.matches[m_.offsets[i]].length > len + kGappedLongerListed)
