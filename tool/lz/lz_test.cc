@@ -341,6 +341,23 @@ TEST(LzCompress, TakesALongCopyFromItsStartWhereCloserOnesHideIt)
     }
 }
 
+void append_noise(Bytes &d, std::mt19937 &rng, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        d.push_back(static_cast<std::uint8_t>(rng()));
+}
+
+// Whether the parse starts a long match of `length` from `distance` at `here`.
+bool long_match_at(const Trace &t, std::size_t here, std::size_t distance, std::uint32_t length)
+{
+    std::size_t pos = 1;
+    for (std::size_t i = 0; i < t.tokens.size() && pos <= here; pos += t.tokens[i++].length)
+        if (pos == here)
+            return t.tokens[i].kind == TokenKind::LongMatch && t.tokens[i].distance == distance &&
+                   t.tokens[i].length == length;
+    return false;
+}
+
 // A copy of 1,000 bytes whose pieces were copied closer too, each 300 bytes into the one
 // before and over the 255 bytes the match finder tells apart: at every position of the
 // copy a closer piece hides it, and past the last piece's reach of 255 bytes both end
@@ -352,10 +369,7 @@ TEST(LzCompress, TakesAFartherCopyThatRunsLongerThanTheCloserOnesAtTheCap)
 {
     std::mt19937 rng(7);
     Bytes d;
-    auto noise = [&](std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i)
-            d.push_back(static_cast<std::uint8_t>(rng()));
-    };
+    auto noise = [&](std::size_t n) { append_noise(d, rng, n); };
     noise(50);
     const std::size_t source = d.size();
     for (int i = 0; i < 1000; ++i)
@@ -369,13 +383,35 @@ TEST(LzCompress, TakesAFartherCopyThatRunsLongerThanTheCloserOnesAtTheCap)
     d.insert(d.end(), d.begin() + source, d.begin() + source + 1000);
     noise(100);
     const Trace t = round_trip(d, 9, "pieces copied closer");
-    std::size_t pos = 1;
-    bool found = false;
-    for (std::size_t i = 0; i < t.tokens.size() && pos <= here; pos += t.tokens[i++].length)
-        if (pos == here)
-            found = t.tokens[i].kind == TokenKind::LongMatch && t.tokens[i].distance == here - source &&
-                    t.tokens[i].length == 1000;
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(long_match_at(t, here, here - source, 1000));
+}
+
+// The same farther copy, behind a hundred closer ones that copy its first bytes and the
+// byte where the closest one ends, but each differ at a byte of its own in the middle:
+// the walk that compared every such candidate gave up before it reached the far one.
+TEST(LzCompress, TakesAFarCopyBehindManyThatDifferOnlyInTheMiddle)
+{
+    std::mt19937 rng(5);
+    Bytes d;
+    auto noise = [&](std::size_t n) { append_noise(d, rng, n); };
+    noise(50);
+    const std::size_t source = d.size();
+    noise(1000);
+    auto copy_changed_at = [&](std::size_t at) {
+        noise(20);
+        const std::size_t start = d.size();
+        d.insert(d.end(), d.begin() + source, d.begin() + source + 1000);
+        d[start + at] ^= 1;
+    };
+    for (int i = 0; i < 100; ++i)
+        copy_changed_at(200 + i);
+    copy_changed_at(500);  // the closest, to which the match list's longest reaches
+    noise(20);
+    const std::size_t here = d.size();
+    d.insert(d.end(), d.begin() + source, d.begin() + source + 1000);
+    noise(100);
+    const Trace t = round_trip(d, 9, "copies that differ in the middle");
+    EXPECT_TRUE(long_match_at(t, here, here - source, 1000));
 }
 
 // A row of an image copied 700 bytes back, every third byte different (a 24-bit bitmap's

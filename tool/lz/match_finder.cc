@@ -72,15 +72,33 @@ void link_occurrences(const std::uint8_t *data, std::size_t begin, std::size_t e
 
 }  // namespace
 
-OccurrenceChain::OccurrenceChain(const std::uint8_t *data, std::size_t begin, std::size_t end)
+OccurrenceChain::OccurrenceChain(const std::uint8_t *data, std::size_t begin, std::size_t end, bool hashes)
     : begin(begin), prev(end - begin, kNone)
 {
+    if (hashes) {
+        // Modulo 2^32: equal bytes always hash alike, and the few unequal ones that do
+        // only cost the comparison that tells them apart.
+        prefix_hash.resize(end - begin + 1);
+        std::uint32_t h = 0;
+        prefix_hash[0] = 0;
+        for (std::size_t p = begin; p < end; ++p)
+            prefix_hash[p - begin + 1] = h = h * kHashBase + data[p];
+    }
     if (end - begin < 3)  // no position has three bytes: no table to fault in
         return;
     if (end - begin < 0xFFFF)
         link_occurrences<std::uint16_t>(data, begin, end, prev.data());
     else
         link_occurrences<std::uint32_t>(data, begin, end, prev.data());
+}
+
+std::uint32_t OccurrenceChain::hash_step(std::uint32_t n)
+{
+    std::uint32_t step = 1, base = kHashBase;
+    for (; n != 0; n >>= 1, base *= base)
+        if (n & 1)
+            step *= base;
+    return step;
 }
 
 namespace {

@@ -37,9 +37,24 @@ struct OccurrenceChain {
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     std::size_t begin = 0;            // the absolute position of prev[0]
     std::vector<std::uint32_t> prev;  // absolute positions
+    // With `hashes`: the hash of bytes [begin, begin + i) at i, so that whether two places
+    // start the same L bytes is one test (same_bytes), on a copy of thousands of bytes as
+    // on one of three. Empty without.
+    std::vector<std::uint32_t> prefix_hash;
+    static constexpr std::uint32_t kHashBase = 0x9E3779B1u;
 
     // Positions [begin, end) of data.
-    OccurrenceChain(const std::uint8_t *data, std::size_t begin, std::size_t end);
+    OccurrenceChain(const std::uint8_t *data, std::size_t begin, std::size_t end, bool hashes = false);
+
+    // kHashBase to the power n, for same_bytes at length n.
+    static std::uint32_t hash_step(std::uint32_t n);
+    // Whether the n bytes at x and y hash alike, `step` being hash_step(n): where they do
+    // not, the bytes differ. Positions from begin on, the bytes within end.
+    bool same_bytes(std::size_t x, std::size_t y, std::uint32_t n, std::uint32_t step) const
+    {
+        const std::uint32_t *hx = &prefix_hash[x - begin], *hy = &prefix_hash[y - begin];
+        return hx[n] - hx[0] * step == hy[n] - hy[0] * step;
+    }
 };
 
 class MatchFinder {

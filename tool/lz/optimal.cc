@@ -56,7 +56,11 @@ constexpr std::uint32_t kBackSoonShortLongest = 4;
 // pays lies 5,946 occurrences back, its first rows), and how many candidates it compares
 // at most: where zeros fill a DLL, most of the chain passes the test of one byte, and
 // comparing each took lz32.dll (12 KB) to 1.55 times the instructions; with 64, 4 bytes
-// more over the corpus and 34 other files than with no bound.
+// more over the corpus and 34 other files than with no bound. Where the window's bytes
+// are hashed (inputs under 1 MB), a candidate counts only once its first bytes, as many as
+// the longest so far and one more, hash alike: header-metro.bmp's copy of 3,922 bytes lies
+// behind some 3,600 rows that copy the byte past the closest copy's 332 but not every byte
+// before, and is found only so (748 bytes instead of 752, with the chunk border at its end).
 constexpr unsigned kLongCopyDepth = 8192;
 constexpr unsigned kLongCopyCompares = 64;
 // Copies across one byte that differs (hand_back_gapped_copies): how far before the chunk
@@ -790,9 +794,14 @@ private:
             return;
         std::uint32_t best = length, best_distance = 0;
         unsigned compared = 0;
+        // With the window's hashes a candidate is compared only where its first best + 1
+        // bytes hash as this position's do: on the rows of a bitmap most candidates copy
+        // the first bytes and the last, and differ in the middle.
+        const bool hashed = !chain.prefix_hash.empty();
+        std::uint32_t step = hashed ? OccurrenceChain::hash_step(best + 1) : 0;
         std::uint32_t x = chain.prev[pos - chain.begin];
         for (unsigned depth = 0; x != OccurrenceChain::kNone && depth < kLongCopyDepth; ++depth) {
-            if (data_[x + best] == data_[pos + best]) {
+            if (data_[x + best] == data_[pos + best] && (!hashed || chain.same_bytes(x, pos, best + 1, step))) {
                 if (++compared > kLongCopyCompares)
                     break;
                 const std::uint32_t distance = static_cast<std::uint32_t>(pos - x);
@@ -802,6 +811,8 @@ private:
                     best_distance = distance;
                     if (best == limit)
                         break;
+                    if (hashed)
+                        step = OccurrenceChain::hash_step(best + 1);
                 }
             }
             x = x >= chain.begin ? chain.prev[x - chain.begin] : OccurrenceChain::kNone;

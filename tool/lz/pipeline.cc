@@ -1,6 +1,7 @@
 #include "pipeline.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <memory>
@@ -54,7 +55,162 @@ constexpr std::size_t kWorkerOverhead = std::size_t{512} << 10;
 // A chunk's match list: offsets plus about three matches per position.
 constexpr std::size_t kMatchBytesPerPosition = 4 + 3 * sizeof(Match);
 
+// A chunk's border in the middle of a long copy cut it in two: the chunk before ends it at
+// the border, the one after takes up the rest from a closer distance, and the stretch
+// parsed again around the seam reaches too little of either to join them. So a border
+// moves to the end of such a copy (chunk_ends): banner.bmp 1,043 bytes instead of 1,054,
+// iprop.dll 2,620 instead of 2,632, 89 bytes less over the corpus and 34 other files, none
+// larger, for 1.004 to 1.014 times the instructions (iprop.dll 1.038, whose zeros make
+// every earlier place a candidate), out of the way of the parse: it is done beside the
+// suffix sort.
+// A copy over a border is looked for by the bytes around the border, this many, among
+// every earlier place of the window with the same bytes; copies shorter than kBorderCopy
+// are left to the stretch around the seam, which reaches kSeamReach to either side. At
+// most kBorderCandidates places are extended per border, comparing at most kBorderBudget
+// times the chunk's bytes (4 times: banner.bmp 3 bytes larger, twice: header-metro.bmp 4).
+constexpr std::size_t kBorderKey = 32;
+constexpr std::size_t kBorderCopy = 2 * kSeamReach;
+constexpr unsigned kBorderCandidates = 1024;
+constexpr std::size_t kBorderBudget = 16;
+constexpr unsigned kBorderFilterBits = 16;
+constexpr std::uint64_t kBorderHashBase = 0x100000001B3ull;
+
+// How many bytes from `at` on, up to `stop`, the distance d copies; eight at a time.
+std::size_t same_forward(const std::uint8_t *data, std::size_t at, std::size_t d, std::size_t stop)
+{
+    std::size_t n = 0;
+    for (; at + n + 8 <= stop; n += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, data + at + n, 8);
+        std::memcpy(&y, data + at + n - d, 8);
+        if (x != y)
+            return n + static_cast<std::size_t>(__builtin_ctzll(x ^ y) / 8);
+    }
+    while (at + n < stop && data[at + n] == data[at + n - d])
+        ++n;
+    return n;
+}
+
+// How many bytes before `at`, down to `floor`, the distance d copies; eight at a time.
+std::size_t same_backward(const std::uint8_t *data, std::size_t at, std::size_t d, std::size_t floor)
+{
+    std::size_t n = 0;
+    for (; at - n >= floor + 8; n += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, data + at - n - 8, 8);
+        std::memcpy(&y, data + at - n - 8 - d, 8);
+        if (x != y)
+            return n + static_cast<std::size_t>(__builtin_clzll(x ^ y) / 8);
+    }
+    while (at - n > floor && data[at - n - 1] == data[at - n - 1 - d])
+        ++n;
+    return n;
+}
+
 }  // namespace
+
+std::vector<std::size_t> chunk_ends(const std::uint8_t *data, std::size_t from, std::size_t block,
+                                    std::size_t block_end, std::size_t chunk)
+{
+    chunk = std::max<std::size_t>(chunk, 1);
+    std::vector<std::size_t> ends;
+    for (std::size_t b = block + chunk; b < block_end; b += chunk)
+        ends.push_back(b);
+    ends.push_back(block_end);
+    // A border's key: the bytes [b - kBorderKey / 2, b + kBorderKey / 2), looked for from
+    // `from` on by a rolling hash.
+    struct Probe {
+        std::uint64_t hash;
+        std::size_t key, border;  // where the key starts; the border's index in `ends`
+        std::size_t best_end = 0, best_length = 0;
+        unsigned tried = 0;
+        std::size_t compared = 0;  // bytes
+    };
+    const std::size_t budget = kBorderBudget * chunk;
+    const std::size_t reach = chunk / 2;
+    std::vector<Probe> probes;
+    auto hash_at = [data](std::size_t p) {
+        std::uint64_t h = 0;
+        for (std::size_t i = 0; i < kBorderKey; ++i)
+            h = h * kBorderHashBase + data[p + i];
+        return h;
+    };
+    for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+        const std::size_t b = ends[i];
+        if (b - from < kBorderKey / 2 + 1 || b + kBorderKey / 2 > block_end)
+            continue;
+        probes.push_back({hash_at(b - kBorderKey / 2), b - kBorderKey / 2, i});
+    }
+    if (probes.empty())
+        return ends;
+    std::sort(probes.begin(), probes.end(), [](const Probe &x, const Probe &y) { return x.hash < y.hash; });
+    std::vector<std::uint64_t> filter(std::size_t{1} << (kBorderFilterBits - 6));
+    auto filter_bit = [](std::uint64_t h) { return static_cast<std::size_t>(h >> (64 - kBorderFilterBits)); };
+    std::size_t last_key = 0;
+    for (const Probe &pr : probes) {
+        filter[filter_bit(pr.hash) >> 6] |= std::uint64_t{1} << (filter_bit(pr.hash) & 63);
+        last_key = std::max(last_key, pr.key);
+    }
+    std::uint64_t top = 1;  // kBorderHashBase to the power kBorderKey
+    for (std::size_t i = 0; i < kBorderKey; ++i)
+        top *= kBorderHashBase;
+    std::uint64_t h = hash_at(from);
+    for (std::size_t p = from; p < last_key; h = h * kBorderHashBase + data[p + kBorderKey] - top * data[p], ++p) {
+        const std::size_t bit = filter_bit(h);
+        if (!(filter[bit >> 6] >> (bit & 63) & 1))
+            continue;
+        auto it = std::lower_bound(probes.begin(), probes.end(), h,
+                                   [](const Probe &x, std::uint64_t v) { return x.hash < v; });
+        for (; it != probes.end() && it->hash == h; ++it) {
+            Probe &pr = *it;
+            if (p >= pr.key || pr.tried >= kBorderCandidates || pr.compared > budget) {
+                // Done with: its bit is cleared once no probe that shares it is left (they
+                // lie side by side in hash order).
+                auto same_bit = [&](const Probe &x) { return filter_bit(x.hash) == bit; };
+                auto lo = it, hi = it;
+                while (lo != probes.begin() && same_bit(lo[-1]))
+                    --lo;
+                while (hi != probes.end() && same_bit(*hi))
+                    ++hi;
+                if (std::all_of(lo, hi, [&](const Probe &x) {
+                        return p >= x.key || x.tried >= kBorderCandidates || x.compared > budget;
+                    }))
+                    filter[bit >> 6] &= ~(std::uint64_t{1} << (bit & 63));
+                continue;
+            }
+            if (std::memcmp(data + p, data + pr.key, kBorderKey) != 0)
+                continue;
+            ++pr.tried;
+            const std::size_t d = pr.key - p, b = ends[pr.border];
+            // The copy from distance d over the border: forward within the reach (one
+            // byte past it means too long to move the border to its end), back to the
+            // previous border.
+            const std::size_t stop = std::min(block_end, b + reach + 1);
+            const std::size_t e = pr.key + kBorderKey + same_forward(data, pr.key + kBorderKey, d, stop);
+            pr.compared += e - pr.key;
+            if (e > b + reach)
+                continue;
+            const std::size_t floor = std::max(pr.border == 0 ? block : ends[pr.border - 1], from + d);
+            if (e - floor <= pr.best_length)
+                continue;
+            const std::size_t s = pr.key - same_backward(data, pr.key, d, floor);
+            pr.compared += pr.key - s;
+            if (e - s > pr.best_length)
+                pr.best_length = e - s, pr.best_end = e;
+        }
+    }
+    for (const Probe &pr : probes)
+        if (pr.best_length >= kBorderCopy)
+            ends[pr.border] = pr.best_end;
+    // A copy that runs to the next border (or the block's end) joins the two chunks.
+    std::vector<std::size_t> kept;
+    for (std::size_t e : ends)
+        if (kept.empty() || e > kept.back())
+            kept.push_back(e);
+        else
+            kept.back() = std::max(kept.back(), e);
+    return kept;
+}
 
 namespace {
 
@@ -151,6 +307,7 @@ void submit_chunks(const std::uint8_t *data, std::size_t size, const PipelinePar
     struct Built {
         std::shared_ptr<MatchFinder> finder;
         std::shared_ptr<const OccurrenceChain> occurrences;
+        std::vector<std::size_t> ends;  // of the block's chunks
     };
     const bool occurrences = params.parse.hand_back && params.parse.occurrence_depth > 0;
     // A small window's chunks list their own matches, each on a fork of the finder,
@@ -158,15 +315,19 @@ void submit_chunks(const std::uint8_t *data, std::size_t size, const PipelinePar
     // longer than the parse of a chunk (header-metro.bmp: 27 M instructions of 150 M,
     // all before the last chunk could start).
     auto forked = [on_caller](const Window &w) { return !on_caller && w.block_end - w.begin <= kForkedWindow; };
-    auto build = [data, occurrences, forked, on_caller](const Window &w) {
+    // Hashes of the window's bytes take 4 bytes a position, which only inputs under the
+    // bound per input byte have room for.
+    const bool hashes = size < kLargeInput;
+    auto build = [data, occurrences, forked, on_caller, hashes, chunk](const Window &w) {
         Built b;
         auto link = [&] {
             if (occurrences)
-                b.occurrences = std::make_shared<const OccurrenceChain>(data, w.begin, w.block_end);
+                b.occurrences = std::make_shared<const OccurrenceChain>(data, w.begin, w.block_end, hashes);
+            b.ends = chunk_ends(data, w.begin, w.block_begin, w.block_end, chunk);
         };
-        // The chain needs only the bytes: with workers it is linked on the finder's own
-        // thread beside the suffix sort, its tables faulted in there (on a 26 KB bitmap 0.1
-        // to 0.2 ms that no chunk could start before).
+        // The chain and the chunks' ends need only the bytes: with workers they are made on
+        // the finder's own thread beside the suffix sort, the chain's tables faulted in
+        // there (on a 26 KB bitmap 0.1 to 0.2 ms that no chunk could start before).
         b.finder = std::make_unique<MatchFinder>(data + w.begin, w.block_end - w.begin, forked(w),
                                                  on_caller ? std::function<void()>{} : std::function<void()>(link));
         if (on_caller)
@@ -177,7 +338,7 @@ void submit_chunks(const std::uint8_t *data, std::size_t size, const PipelinePar
     Built built = build(windows[0]);
     std::future<Built> next;
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        const std::size_t block = windows[i].block_begin, block_end = windows[i].block_end;
+        const std::size_t block = windows[i].block_begin;
         if (i > 0)
             built = on_caller ? build(windows[i]) : next.get();
         if (i + 1 < windows.size() && !on_caller)
@@ -187,12 +348,14 @@ void submit_chunks(const std::uint8_t *data, std::size_t size, const PipelinePar
         if (!forks)
             for (std::size_t pos = windows[i].begin; pos < block; ++pos)
                 finder->advance(nullptr, 0);
-        for (std::size_t begin = block; begin < block_end; begin += chunk) {
+        std::size_t begin = block;
+        for (const std::size_t end : built.ends) {
             Job job;
             job.index = index++;
             ChunkMatches &m = job.matches;
             m.begin = begin;
-            m.end = std::min(block_end, begin + chunk);
+            m.end = end;
+            begin = end;
             m.occurrences = built.occurrences;
             if (forks) {
                 job.walk_from = finder;

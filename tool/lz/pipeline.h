@@ -43,6 +43,13 @@ std::vector<Window> plan_windows(std::size_t size, const PipelineParams &params)
 // several workers at once.
 std::size_t chunk_positions(std::size_t size, const PipelineParams &params);
 
+// Where the chunks of the block [block, block_end) end, the last at block_end: about every
+// `chunk` positions, but where a long copy runs over such a border (from anywhere after
+// `from`), at the copy's end if that lies within half a chunk, so that one chunk parses the
+// copy whole. By the bytes only, as every border.
+std::vector<std::size_t> chunk_ends(const std::uint8_t *data, std::size_t from, std::size_t block,
+                                    std::size_t block_end, std::size_t chunk);
+
 // Workers for an input: as many as threads and chunks allow, within a memory budget that
 // grows with the input. Only the speed depends on it: the chunks are cut the same way for
 // any number of workers.

@@ -166,6 +166,42 @@ TEST(LzPipeline, SmallInputsGetSmallerChunks)
     }
 }
 
+// A chunk's border moves to the end of a long copy that runs over it, when that end lies
+// within half a chunk; copies that the stretch around a seam takes whole, and copies that
+// run on too far, leave it where it is. Random bytes, with one earlier piece copied over
+// the first border (4,097) and another over the third (12,289).
+TEST(LzPipeline, ChunkEndsMoveToTheEndOfALongCopyOverABorder)
+{
+    struct Case {
+        std::size_t copy_at, length;  // the copy over the first border
+        std::size_t first_end;
+    } cases[] = {
+        {3800, 800, 4600},   // ends 503 past the border
+        {2950, 2800, 5750},  // starts far before it
+        {4000, 200, 4097},   // short: the seam's stretch covers it
+        {3800, 2400, 4097},  // ends 2,103 past the border, beyond half a chunk
+        {4080, 300, 4380},   // mostly after the border
+    };
+    for (const Case &c : cases) {
+        std::mt19937 rng(11);
+        std::vector<std::uint8_t> d(20000);
+        for (auto &b : d)
+            b = static_cast<std::uint8_t>(rng());
+        std::copy_n(d.begin() + 100, c.length, d.begin() + c.copy_at);
+        std::copy_n(d.begin() + 5000, 1000, d.begin() + 11800);  // over 12,289, to 12,800
+        const std::vector<std::size_t> ends = chunk_ends(d.data(), 0, 1, d.size(), 4096);
+        const std::vector<std::size_t> want = {c.first_end, 8193, 12800, 16385, 20000};
+        EXPECT_EQ(ends, want) << c.copy_at << " " << c.length;
+    }
+    // A copy that runs up to the block's end joins the last two chunks.
+    std::vector<std::uint8_t> d(9000, 7);
+    std::mt19937 rng(3);
+    for (std::size_t i = 0; i < 8000; ++i)
+        d[i] = static_cast<std::uint8_t>(rng());
+    std::copy_n(d.begin() + 10, 1000, d.begin() + 8000);
+    EXPECT_EQ(chunk_ends(d.data(), 0, 1, d.size(), 4096), (std::vector<std::size_t>{4097, 9000}));
+}
+
 // From 1 MB on, where the memory bound holds few workers at level 9's 8 KiB chunks, the
 // chunks are halved, never under 4 KiB; below 1 MB, and where enough workers fit, they
 // stay.
