@@ -59,17 +59,18 @@ constexpr std::size_t kMatchBytesPerPosition = 4 + 3 * sizeof(Match);
 // the border, the one after takes up the rest from a closer distance, and the stretch
 // parsed again around the seam reaches too little of either to join them. So a border
 // moves to the end of such a copy (chunk_ends): banner.bmp 1,043 bytes instead of 1,054,
-// iprop.dll 2,620 instead of 2,632, 89 bytes less over the corpus and 34 other files, none
-// larger, for 1.004 to 1.014 times the instructions (iprop.dll 1.038, whose zeros make
-// every earlier place a candidate), out of the way of the parse: it is done beside the
-// suffix sort.
+// iprop.dll 2,620 instead of 2,632, 118 bytes less over the corpus and 34 other files,
+// none larger, for 1.004 to 1.014 times the instructions (iprop.dll 1.038, whose zeros
+// make every earlier place a candidate), out of the way of the parse: it is done beside
+// the suffix sort.
 // A copy over a border is looked for by the bytes around the border, this many, among
-// every earlier place of the window with the same bytes; copies shorter than kBorderCopy
-// are left to the stretch around the seam, which reaches kSeamReach to either side. At
-// most kBorderCandidates places are extended per border, comparing at most kBorderBudget
-// times the chunk's bytes (4 times: banner.bmp 3 bytes larger, twice: header-metro.bmp 4).
+// every earlier place of the window with the same bytes, and copies shorter than
+// kBorderCopy are left cut (at 256, what the stretch around the seam reaches on both
+// sides, 29 bytes more over those files; 32 and 48 the same as 64). At most
+// kBorderCandidates places are extended per border, comparing at most kBorderBudget times
+// the chunk's bytes (4 times: banner.bmp 3 bytes larger, twice: header-metro.bmp 4).
 constexpr std::size_t kBorderKey = 32;
-constexpr std::size_t kBorderCopy = 2 * kSeamReach;
+constexpr std::size_t kBorderCopy = kSeamReach / 2;
 constexpr unsigned kBorderCandidates = 1024;
 constexpr std::size_t kBorderBudget = 16;
 constexpr unsigned kBorderFilterBits = 16;

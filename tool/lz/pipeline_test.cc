@@ -167,8 +167,7 @@ TEST(LzPipeline, SmallInputsGetSmallerChunks)
 }
 
 // A chunk's border moves to the end of a long copy that runs over it, when that end lies
-// within half a chunk; copies that the stretch around a seam takes whole, and copies that
-// run on too far, leave it where it is. Random bytes, with one earlier piece copied over
+// within half a chunk; short copies, and copies that run on too far, leave it where it is. Random bytes, with one earlier piece copied over
 // the first border (4,097) and another over the third (12,289).
 TEST(LzPipeline, ChunkEndsMoveToTheEndOfALongCopyOverABorder)
 {
@@ -178,7 +177,7 @@ TEST(LzPipeline, ChunkEndsMoveToTheEndOfALongCopyOverABorder)
     } cases[] = {
         {3800, 800, 4600},   // ends 503 past the border
         {2950, 2800, 5750},  // starts far before it
-        {4000, 200, 4097},   // short: the seam's stretch covers it
+        {4060, 60, 4097},    // short
         {3800, 2400, 4097},  // ends 2,103 past the border, beyond half a chunk
         {4080, 300, 4380},   // mostly after the border
     };
