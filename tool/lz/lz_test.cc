@@ -414,6 +414,33 @@ TEST(LzCompress, TakesAFarCopyBehindManyThatDifferOnlyInTheMiddle)
     EXPECT_TRUE(long_match_at(t, here, here - source, 1000));
 }
 
+// A run of zeros after a byte, both copied from far back as a whole: that copy is longer
+// than the nice length, but the run copies itself from two bytes on for longer still.
+// The parse takes the run at distance 1 rather than the far copy that ends inside it.
+TEST(LzCompress, TakesARunThatStartsJustAfterALongFarCopy)
+{
+    std::mt19937 rng(9);
+    Bytes d;
+    auto noise = [&](std::size_t n) { append_noise(d, rng, n); };
+    noise(50);
+    const std::size_t far = d.size();
+    d.push_back(0x55);
+    d.insert(d.end(), 1500, 0);
+    noise(200);
+    const std::size_t here = d.size();
+    d.push_back(0x55);
+    d.insert(d.end(), 3000, 0);
+    noise(50);
+    const Trace t = round_trip(d, 9, "a run after a far copy");
+    bool far_copy = false, run = false;
+    for (const auto &tok : t.tokens) {
+        far_copy = far_copy || tok.distance == here - far;
+        run = run || (tok.distance == 1 && tok.length >= 2990);
+    }
+    EXPECT_FALSE(far_copy);
+    EXPECT_TRUE(run);
+}
+
 // A row of an image copied 700 bytes back, every third byte different (a 24-bit bitmap's
 // pixels with one colour changed): two-byte copies, each a literal apart. Its bytes come
 // from sixteen values, so that every two of them occur closer than the row above, whose

@@ -587,6 +587,47 @@ private:
             take_match(pos + len, base + long_match_bits(d, len), d, bound, at_pos, len, TokenKind::LongMatch);
     }
 
+    // Offers the byte at pos, as a literal or a single-byte match, from each of the
+    // position's `used` slots.
+    __attribute__((always_inline)) void offer_one_byte(std::size_t pos, const std::uint32_t *c, const Arrival *s,
+                                                       unsigned used, const std::uint32_t *bound)
+    {
+        const bool single = single_byte_fits(pos);
+        const unsigned one_cost = single ? kSingleByteBits : kLiteralBits;
+        const TokenKind one_kind = single ? TokenKind::SingleByte : TokenKind::Literal;
+        // The costs rise from slot to slot: once the next position's slots are all
+        // cheaper than one of these offers, they are for the rest too.
+        // take_slot with the next position's tables looked up once.
+        std::uint32_t *const next = cost_at(pos + 1);
+        Arrival *const next_arrivals = arrival_at(pos + 1);
+        for (unsigned k = 0; k < used; ++k) {
+            const std::uint32_t cost = c[k] + one_cost;
+            if (next[n_ - 1] <= cost)
+                break;
+            if (!outweighed_by(cost, bound[k], next[0]))
+                insert(next, next_arrivals, cost,
+                       {s[k].rep, s[k].rep_pos, s[k].copy_pos, 1, static_cast<std::uint8_t>(k), one_kind});
+        }
+    }
+
+    // Whether a copy that starts at one of the next few positions ends past `end`: a long
+    // copy taken whole from here would cover the start of a longer one (the first bytes of
+    // a run of zeros, copied from far away, before the run copies itself).
+    bool next_reaches_past(std::size_t pos, std::size_t end) const
+    {
+        for (std::size_t q = pos + 1; q <= pos + kPeekAhead && q < m_.end; ++q) {
+            const std::size_t i = q - m_.begin;
+            if (m_.offsets[i] != m_.offsets[i + 1] &&
+                q + std::min<std::size_t>(m_.matches[m_.offsets[i]].length, m_.end - q) > end)
+                return true;
+        }
+        return false;
+    }
+    // Over the corpus and 34 other files 62 bytes less, none larger (cabinet.dll 9,
+    // qwave.dll 6, winscard.dll 5), for no more instructions; 2 positions gained 5 bytes
+    // less, 8 and 16 the same as 4.
+    static constexpr std::size_t kPeekAhead = 4;
+
     // Offers every token that starts at pos; returns the first position that still needs
     // a visit (past a match taken whole).
     std::size_t visit(std::size_t pos, bool hand_back)
@@ -632,15 +673,23 @@ private:
         // A long enough match from the cheapest arrival is taken as it is: weighing every
         // way to cut it costs time for bits that do not show at these lengths. The
         // positions it covers are not visited.
+        // Where a longer copy starts at the next position, that position is visited too,
+        // reached by the byte here.
         if (rep_length >= p_.nice_length && rep_length >= longest_match) {
             offer(pos + rep_length, c[0] + repeat_match_bits(rep_length),
                   {s[0].rep, s[0].rep_pos, at_pos, rep_length, 0, TokenKind::RepeatMatch});
-            return pos + rep_length;
+            if (!next_reaches_past(pos, pos + rep_length))
+                return pos + rep_length;
+            offer_one_byte(pos, c, s, used, bound);
+            return pos + 1;
         }
         if (longest_match >= p_.nice_length) {
             offer(pos + longest_match, c[0] + long_match_bits(first->distance, longest_match),
                   {first->distance, at_pos, at_pos, longest_match, 0, TokenKind::LongMatch});
-            return pos + longest_match;
+            if (!next_reaches_past(pos, pos + longest_match))
+                return pos + longest_match;
+            offer_one_byte(pos, c, s, used, bound);
+            return pos + 1;
         }
 
         if (hand_back) {
@@ -662,22 +711,7 @@ private:
             }
         }
 
-        const bool single = single_byte_fits(pos);
-        const unsigned one_cost = single ? kSingleByteBits : kLiteralBits;
-        const TokenKind one_kind = single ? TokenKind::SingleByte : TokenKind::Literal;
-        // The costs rise from slot to slot: once the next position's slots are all
-        // cheaper than one of these offers, they are for the rest too.
-        // take_slot with the next position's tables looked up once.
-        std::uint32_t *const next = cost_at(pos + 1);
-        Arrival *const next_arrivals = arrival_at(pos + 1);
-        for (unsigned k = 0; k < used; ++k) {
-            const std::uint32_t cost = c[k] + one_cost;
-            if (next[n_ - 1] <= cost)
-                break;
-            if (!outweighed_by(cost, bound[k], next[0]))
-                insert(next, next_arrivals, cost,
-                       {s[k].rep, s[k].rep_pos, s[k].copy_pos, 1, static_cast<std::uint8_t>(k), one_kind});
-        }
+        offer_one_byte(pos, c, s, used, bound);
 
         for (unsigned k = 0; k < used; ++k) {
             if (rep_covered_before(pos, s[k]))
