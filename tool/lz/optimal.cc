@@ -106,6 +106,8 @@ constexpr unsigned kShortGapHeadBits = 14;
 // and 1.015 to 1.023 at 6. At every position, not only after literals: 3 saved 14 bytes
 // more than after literals, for 1.05 times the instructions.
 constexpr unsigned kCopyBeforeGap = 4;
+// Later starts of a copy handed back from its start (hand_back_further).
+constexpr std::size_t kShiftedStarts = 2;
 // The chain holds positions from the history's start in 16 bits.
 constexpr std::size_t kGappedMaxChunk = 0xFFFF - kGappedHistory;
 // Distances handed back per position: 2 on average over the corpus, 20 to 40 on the
@@ -1374,6 +1376,11 @@ private:
         // for 1.005 to 1.034 times the instructions (wizard-llama.bmp 1.024, riched20 1.026,
         // iprop.dll 1.034); handing back only copies that start at most 4 bytes sooner
         // saved 10 bytes less for 1.022.
+        // The same copy from the next kShiftedStarts positions too, ending where it ends:
+        // the token before may take its first bytes, and one byte less can save a length
+        // bit or two here (wizard-llama.bmp: 32 bytes from 1,512 instead of 33, the match
+        // before one longer; 2: 4 bytes less over the corpus and 34 other files, all: 2
+        // more).
         // Copies that reach the nice length are left to extend_back, which hands them back
         // whole from their start: a distance is kept once per position, at the shortest
         // length handed to it, and this one, cut at the nice length, would replace that.
@@ -1381,7 +1388,9 @@ private:
             const std::size_t start = copy_start(rep_pos - 1, d, rep_pos + len, p_.nice_length);
             const std::uint32_t full = len + static_cast<std::uint32_t>(rep_pos - start);
             if (full < p_.nice_length)
-                extra_.push_back({d, static_cast<std::uint32_t>(start - m_.begin), full, true});
+                for (std::size_t k = 0; k <= kShiftedStarts && start + k < rep_pos; ++k)
+                    extra_.push_back({d, static_cast<std::uint32_t>(start + k - m_.begin),
+                                      full - static_cast<std::uint32_t>(k), true});
         }
         unsigned count;
         const Link *s = history_at<Link>(rep_pos, count);

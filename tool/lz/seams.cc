@@ -19,6 +19,15 @@ void append_lists(const std::vector<std::uint32_t> &offsets, const std::vector<M
     }
 }
 
+// A token over a stretch's bound that ends (or, after the seam, starts) at least this far
+// from the seam is left whole, outside the stretch: split, the stretch would start apart
+// from its first part (or end apart from its second), which the reducer joins again
+// where the stretch is not taken, and the stretch's parse prices its tokens there as if
+// they stood alone. On wizard-llama.bmp two stretches that were cheaper inside were
+// turned down so. Over the corpus and 34 other files about 22 bytes less (iphlpapi.dll
+// 6), dmloader.dll 2 larger; 32 and 96 the same as 64.
+constexpr std::size_t kSeamKeep = 64;
+
 // Where tokens[i], starting at `pos`, runs past `at`, it becomes two tokens that meet
 // there: a run of literals two runs; a long or repeat match the same copy up to `at` and
 // a repeat of the rest, where both parts are long enough to be written (the reducer joins
@@ -66,7 +75,8 @@ bool locate(std::vector<Token> &prev, std::size_t pos, std::uint32_t rep, std::v
     std::size_t i = 0;
     for (; i < prev.size() && pos < from; ++i) {
         s.rep_before = s.rep;
-        split_at(prev, i, pos, from);
+        if (pos + prev[i].length + kSeamKeep > seam)
+            split_at(prev, i, pos, from);
         if (sets_distance(prev[i])) {
             s.rep = prev[i].distance;
             s.known_rep = true;
@@ -84,7 +94,8 @@ bool locate(std::vector<Token> &prev, std::size_t pos, std::uint32_t rep, std::v
     const std::size_t to_limit = std::min(after.end, seam + kSeamReach);
     std::size_t end = seam, j = 0;
     for (; j < next.size(); ++j) {
-        split_at(next, j, end, to_limit);
+        if (end < seam + kSeamKeep)
+            split_at(next, j, end, to_limit);
         if (end + next[j].length > to_limit)
             break;
         if (sets_distance(next[j]))
