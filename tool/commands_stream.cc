@@ -50,7 +50,7 @@ int stream_compress(const Args &a, Context &ctx)
     }
     progress.finish();
     std::string why;
-    if (!write_file_atomic(a.output, out.data(), out.size(), false, &why))
+    if (!write_file_atomic(a.output, out.data(), out.size(), false, &why, false))
         return fail(ctx, why);
     ctx.out << a.input << ": " << in.size() << " -> " << out.size() << " bytes (" << percent(out.size(), in.size())
             << ")\n";
@@ -88,7 +88,7 @@ int stream_decompress(const Args &a, Context &ctx)
         return fail(ctx, a.input + ": the stream decodes to " + std::to_string(n) + " bytes, not --size " +
                              std::to_string(a.size));
     std::string why;
-    if (!write_file_atomic(a.output, buf.get(), (std::size_t)n, false, &why))
+    if (!write_file_atomic(a.output, buf.get(), (std::size_t)n, false, &why, false))
         return fail(ctx, why);
     ctx.out << a.input << ": " << in.size() << " -> " << n << " bytes\n";
     return 0;

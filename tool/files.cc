@@ -48,7 +48,7 @@ bool write_all(int fd, const std::uint8_t *data, std::size_t size)
 }
 
 bool write_file_atomic(const std::filesystem::path &path, const std::uint8_t *data, std::size_t size,
-                       bool executable, std::string *why)
+                       bool executable, std::string *why, bool to_disk)
 {
     std::filesystem::path dir = path.parent_path();
     std::string tmpl = (dir.empty() ? std::string(".") : dir.string()) + "/." + path.filename().string() + ".XXXXXX";
@@ -68,7 +68,7 @@ bool write_file_atomic(const std::filesystem::path &path, const std::uint8_t *da
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, (executable ? 0777 : 0666) & ~mask);
-    if (fsync(fd) != 0 || close(fd) != 0 || rename(tmpl.c_str(), path.c_str()) != 0) {
+    if ((to_disk && fsync(fd) != 0) || close(fd) != 0 || rename(tmpl.c_str(), path.c_str()) != 0) {
         *why = path.string() + ": cannot be written (" + std::strerror(errno) + ")";
         unlink(tmpl.c_str());
         return false;

@@ -12,23 +12,26 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// With and without the bytes forced to disk before the rename.
 TEST(Files, WriteReplacesWholeAndReadGivesItBack)
 {
-    test::TempDir dir;
-    const Bytes data = {'n', 'e', 'w', 0, 1};
-    test::write_file(dir / "f", "old contents");
-    std::string why;
-    ASSERT_TRUE(write_file_atomic(dir / "f", data.data(), data.size(), true, &why)) << why;
-    Bytes back;
-    ASSERT_TRUE(read_file(dir / "f", &back, &why)) << why;
-    EXPECT_EQ(back, data);
-    struct stat st;
-    ASSERT_EQ(stat((dir / "f").c_str(), &st), 0);
-    EXPECT_TRUE(st.st_mode & S_IXUSR);
-    std::size_t entries = 0;
-    for (auto &e : std::filesystem::directory_iterator(dir.path()))
-        entries += e.is_regular_file();
-    EXPECT_EQ(entries, 1u);  // no temporary file left beside it
+    for (bool to_disk : {true, false}) {
+        test::TempDir dir;
+        const Bytes data = {'n', 'e', 'w', 0, 1};
+        test::write_file(dir / "f", "old contents");
+        std::string why;
+        ASSERT_TRUE(write_file_atomic(dir / "f", data.data(), data.size(), true, &why, to_disk)) << why;
+        Bytes back;
+        ASSERT_TRUE(read_file(dir / "f", &back, &why)) << why;
+        EXPECT_EQ(back, data) << to_disk;
+        struct stat st;
+        ASSERT_EQ(stat((dir / "f").c_str(), &st), 0);
+        EXPECT_TRUE(st.st_mode & S_IXUSR) << to_disk;
+        std::size_t entries = 0;
+        for (auto &e : std::filesystem::directory_iterator(dir.path()))
+            entries += e.is_regular_file();
+        EXPECT_EQ(entries, 1u) << to_disk;  // no temporary file left beside it
+    }
 }
 
 TEST(Files, RefusalsNameTheFile)
