@@ -441,6 +441,35 @@ TEST(LzCompress, TakesARunThatStartsJustAfterALongFarCopy)
     EXPECT_TRUE(run);
 }
 
+// A copy of 100 bytes sets a distance, two bytes follow that a short match codes
+// cheaper than literals (and that sets a distance of its own), then 1,500 bytes copy
+// from the first distance again: longer than the nice length, they are taken as a whole
+// token, which is the repeat from the dearer way there, by literals, not a new match.
+TEST(LzCompress, TakesALongCopyAsTheRepeatOfADearerArrival)
+{
+    std::mt19937 rng(17);
+    Bytes d;
+    auto noise = [&](std::size_t n) { append_noise(d, rng, n); };
+    noise(50);
+    const std::size_t source = d.size();
+    noise(1700);
+    noise(3000);
+    const std::size_t here = d.size();
+    d.insert(d.end(), d.begin() + source, d.begin() + source + 100);
+    d.push_back(d[here + 100 - 62]);
+    d.push_back(d[here + 101 - 62]);
+    d.insert(d.end(), d.begin() + source + 102, d.begin() + source + 1602);
+    noise(50);
+    const Trace t = round_trip(d, 9, "a long copy after a short match");
+    std::size_t pos = 1;
+    bool repeat = false;
+    for (std::size_t i = 0; i < t.tokens.size() && pos <= here + 102; pos += t.tokens[i++].length)
+        if (pos == here + 102)
+            repeat = t.tokens[i].kind == TokenKind::RepeatMatch && t.tokens[i].distance == here - source &&
+                     t.tokens[i].length == 1500;
+    EXPECT_TRUE(repeat);
+}
+
 // A row of an image copied 700 bytes back, every third byte different (a 24-bit bitmap's
 // pixels with one colour changed): two-byte copies, each a literal apart. Its bytes come
 // from sixteen values, so that every two of them occur closer than the row above, whose

@@ -688,6 +688,18 @@ private:
         if (longest_match >= p_.nice_length) {
             offer(pos + longest_match, c[0] + long_match_bits(first->distance, longest_match),
                   {first->distance, at_pos, at_pos, longest_match, 0, TokenKind::LongMatch});
+            // Each dearer arrival whose last distance copies that far too is offered its
+            // repeat, which costs the distance's bits less than the match (d3dx11_42.dll:
+            // a repeat of 2,663 bytes after a literal, where the cheapest arrival came by
+            // a short match). 10 bytes less over the corpus and 34 other files, none larger.
+            for (unsigned k = 1; k < used; ++k) {
+                if (s[k].rep == 0)
+                    continue;
+                const std::uint32_t length = common_length(pos, s[k].rep, limit);
+                if (length >= p_.nice_length)
+                    offer(pos + length, c[k] + repeat_match_bits(length),
+                          {s[k].rep, s[k].rep_pos, at_pos, length, static_cast<std::uint8_t>(k), TokenKind::RepeatMatch});
+            }
             if (!next_reaches_past(pos, pos + longest_match))
                 return pos + longest_match;
             offer_one_byte(pos, c, s, used, bound);
