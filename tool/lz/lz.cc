@@ -157,6 +157,11 @@ PipelineParams optimal_params(int level, unsigned threads, std::size_t size)
     const bool mid = size >= kManySlotsFrom && size < kLargeInput;
     const unsigned arrivals = mid && l.mid_input_arrivals != 0 ? l.mid_input_arrivals : l.arrivals;
     p.parse = {arrivals, l.nice_length, l.hand_back, l.hand_back ? kOccurrenceDepth : 0, l.hand_back_arrivals};
+    // Copies handed back from their start only under 1 MB: their entries are not in the
+    // workers' plan, which the bound per input byte holds from 1 MB on, and there they
+    // took msvcrt.dll's peak from 29.6 to 32.7 bytes per input byte, for 29 bytes of its
+    // 922,657 (m1m.bin: 14 of 358,948).
+    p.parse.copy_starts = size < kLargeInput;
     // The longest matches come first; a position rarely has more, and each costs an
     // offer per length it adds.
     p.max_matches = 64;

@@ -1384,7 +1384,8 @@ private:
         // length: a match there sets d a few bytes sooner, in place of the closer
         // distances that took those bytes in the first pass. The match lists seldom have d
         // there, since a closer distance copies as many bytes. Over the corpus and 34 other
-        // files 112 bytes less, none larger (dmloader.dll 8, m1m.bin 12, msvcrt.dll 24),
+        // files 112 bytes less, none larger (dmloader.dll 8, m1m.bin 12, msvcrt.dll 24; from
+        // 1 MB on it is left out, copy_starts),
         // for 1.005 to 1.034 times the instructions (wizard-llama.bmp 1.024, riched20 1.026,
         // iprop.dll 1.034); handing back only copies that start at most 4 bytes sooner
         // saved 10 bytes less for 1.022.
@@ -1396,7 +1397,7 @@ private:
         // Copies that reach the nice length are left to extend_back, which hands them back
         // whole from their start: a distance is kept once per position, at the shortest
         // length handed to it, and this one, cut at the nice length, would replace that.
-        if (rep_pos > m_.begin && rep_pos - 1 >= d && data_[rep_pos - 1] == data_[rep_pos - 1 - d]) {
+        if (p_.copy_starts && rep_pos > m_.begin && rep_pos - 1 >= d && data_[rep_pos - 1] == data_[rep_pos - 1 - d]) {
             const std::size_t start = copy_start(rep_pos - 1, d, rep_pos + len, p_.nice_length);
             const std::uint32_t full = len + static_cast<std::uint32_t>(rep_pos - start);
             if (full < p_.nice_length)

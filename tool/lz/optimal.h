@@ -23,6 +23,10 @@ struct ParseParams {
     // Arrivals the first pass keeps per position (0: as many as the second). It only has
     // to find the distances worth handing back, and the cheapest few arrivals find them.
     unsigned hand_back_arrivals = 0;
+    // Whether the first pass also hands a distance back to where its copy starts, and to
+    // the two positions after, where it copies the bytes before the match that set an
+    // arrival's last distance (three times the entries there).
+    bool copy_starts = false;
 };
 
 // The matches of the positions [begin, end): those of position p are
