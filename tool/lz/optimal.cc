@@ -120,6 +120,14 @@ constexpr std::size_t kHandBackBytesPerPosition = kPlannedHandedBack * sizeof(Ha
 constexpr std::size_t kPlannedHistorySlots = 20;
 // Handed-back distances per position whose room a worker keeps from one chunk to the next.
 constexpr std::size_t kHandBackKeptPerPosition = 8;
+// Handed-back distances per position from which a chunk is heavy and passes the pool's
+// gate (HeavyGate): cryptui.dll's heaviest chunks hand back 68 a position (4.5 MB), and
+// several at once took it to 35.7 bytes per input byte. With two heavy chunks at once,
+// from 16 a position: 30.6 (msvcrt.dll 27.4 instead of 30.2, comdlg32.dll 26.0 instead of
+// 28.1), for 1.21 times the wall time on msvcrt.dll, 1.12 on cryptui.dll and 1.19 on
+// comdlg32.dll (0.72, 0.90 and 0.73 times xz -9e's), the same streams; from 32 a
+// position: 1.04 times, but cryptui.dll at 34.3; from 24: 31.5.
+constexpr std::size_t kHeavyPerPosition = 16;
 static_assert(sizeof(HandedBack) == 8 && sizeof(Arrival) == 16, "the scratch's layout is planned for these sizes");
 
 unsigned arrivals_kept(const ParseParams &p)
@@ -182,6 +190,8 @@ public:
         arrivals_ = scratch.arrivals.get();
         cost_table_ = costs_.data();
         extra_.clear();
+        gate_ = scratch.heavy_gate;
+        heavy_entries_ = kHeavyPerPosition * (m.end - m.begin);
     }
 
     // Two forward passes: the first finds, for matches whose distance an earlier match
@@ -189,6 +199,15 @@ public:
     // that distance to the earlier position's candidates; the second parses with them.
     std::vector<Token> run()
     {
+        // Leaves the gate however the parse ends.
+        struct Leave {
+            ChunkParser &p;
+            ~Leave()
+            {
+                if (p.in_gate_)
+                    p.gate_->leave();
+            }
+        } leave{*this};
         if (p_.hand_back) {
             handed_.assign(m_.end - m_.begin, 0);
             recent_.fill(~std::uint64_t{0});
@@ -205,6 +224,10 @@ public:
         // next chunk, that room would stay with each worker that once parsed one.
         if (extra_.capacity() > kHandBackKeptPerPosition * (m_.end - m_.begin))
             std::vector<HandedBack>().swap(extra_);
+        if (in_gate_) {
+            in_gate_ = false;
+            gate_->leave();
+        }
         std::vector<Token> tokens = backtrack();
         take_up_later_distances(tokens);
         return tokens;
@@ -313,6 +336,10 @@ private:
                 continue;
             visiting_ = pos;
             skip_until = visit(pos, hand_back);
+            if (hand_back && gate_ && !in_gate_ && extra_.size() > heavy_entries_) {
+                gate_->enter();
+                in_gate_ = true;
+            }
         }
         for (; history_filled_ < history_begin_.size(); ++history_filled_)
             history_begin_[history_filled_] = static_cast<std::uint32_t>(history_end_);
@@ -1673,6 +1700,9 @@ private:
     std::array<std::uint64_t, std::size_t{1} << kBeforeSeenBits> before_seen_{};
     bool repeat_credit_ = false;  // the pass that makes the parse (outweighed)
     // The copy that extend_back handed back last: its distance and where it ends.
+    HeavyGate *gate_ = nullptr;
+    bool in_gate_ = false;
+    std::size_t heavy_entries_ = 0;
     std::uint32_t extended_distance_ = 0;
     std::size_t extended_end_ = 0;
     // The closest copy that find_longer_copy looked behind last (its distance and end),

@@ -5,9 +5,11 @@
 #ifndef QUORVEL_TOOL_LZ_OPTIMAL_H
 #define QUORVEL_TOOL_LZ_OPTIMAL_H
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "match_finder.h"
@@ -82,7 +84,37 @@ struct HandedBack {
 // Working memory of the parse, kept by a worker from one chunk to the next so that each
 // chunk does not fault in fresh pages. The costs of a position's arrivals lie apart from
 // the rest, in one cache line, since most offers are turned away on the costs alone.
+// Lets only so many parses at once hand back more distances than a worker's plan counts:
+// the few heavy chunks of a DLL hand back ten times the average, and several at once
+// took an input past the memory bound. A parse that would waits for one of the others to
+// end.
+class HeavyGate {
+public:
+    explicit HeavyGate(unsigned at_once) : free_(at_once) {}
+    void enter()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return free_ > 0; });
+        --free_;
+    }
+    void leave()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++free_;
+        }
+        changed_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    unsigned free_;
+};
+
 struct ParseScratch {
+    // The pool's gate for heavy chunks (null: none).
+    HeavyGate *heavy_gate = nullptr;
     std::vector<std::uint32_t> costs;
     std::unique_ptr<Arrival[]> arrivals;
     std::size_t arrival_capacity = 0;

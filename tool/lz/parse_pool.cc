@@ -33,8 +33,10 @@ Part run_job(const std::uint8_t *data, Job &job, const ParseParams &params, Pars
     return part;
 }
 
-ParsePool::ParsePool(const std::uint8_t *data, const ParseParams &params, unsigned threads, std::size_t prepare_chunk)
-    : data_(data), params_(params), capacity_(threads + 1u), prepare_chunk_(prepare_chunk), inline_(threads == 0)
+ParsePool::ParsePool(const std::uint8_t *data, const ParseParams &params, unsigned threads, std::size_t prepare_chunk,
+                     unsigned heavy_at_once)
+    : heavy_gate_(heavy_at_once != 0 && threads > heavy_at_once ? std::make_unique<HeavyGate>(heavy_at_once) : nullptr),
+      data_(data), params_(params), capacity_(threads + 1u), prepare_chunk_(prepare_chunk), inline_(threads == 0)
 {
     if (inline_)
         return;
@@ -149,6 +151,7 @@ void ParsePool::stop()
 void ParsePool::work()
 {
     ParseScratch scratch;
+    scratch.heavy_gate = heavy_gate_.get();
     if (prepare_chunk_ != 0) {
         try {
             prepare_scratch(scratch, params_, prepare_chunk_);

@@ -44,7 +44,10 @@ class ParsePool {
 public:
     // With `prepare_chunk`, each worker first writes its scratch for chunks of that many
     // positions (prepare_scratch), while it waits for its first chunk.
-    ParsePool(const std::uint8_t *data, const ParseParams &params, unsigned threads, std::size_t prepare_chunk = 0);
+    // With `heavy_at_once`, at most that many workers at once parse a chunk that hands
+    // back more distances than planned (HeavyGate).
+    ParsePool(const std::uint8_t *data, const ParseParams &params, unsigned threads, std::size_t prepare_chunk = 0,
+              unsigned heavy_at_once = 0);
 
     ~ParsePool() { stop(); }
 
@@ -98,6 +101,7 @@ private:
     // Under the lock: whether the next chunk in order is done, with its seam's stretch.
     bool out_ready() const;
 
+    std::unique_ptr<HeavyGate> heavy_gate_;
     const std::uint8_t *data_;
     const ParseParams params_;
     const std::size_t capacity_;

@@ -46,6 +46,9 @@ constexpr std::size_t kSmallChunkStep = std::size_t{1} << 10;
 constexpr std::size_t kFewWorkers = 6;
 // Windows up to this size (small inputs) list each chunk's matches on a fork of the finder.
 constexpr std::size_t kForkedWindow = std::size_t{128} << 10;
+// Workers of an input of 1 MB or more that may parse a heavy chunk at once (HeavyGate),
+// whose room the bound per input byte does not plan for.
+constexpr unsigned kHeavyAtOnce = 2;
 // Inputs from this size on (and small) have their workers write their scratch ahead.
 constexpr std::size_t kPreparedFrom = std::size_t{16} << 10;
 // What a worker holds beyond its scratch and matches as planned (its thread's stack and
@@ -387,7 +390,8 @@ void parse_pipeline(const std::uint8_t *data, std::size_t size, const PipelinePa
     // than a worker writes its scratch, which then only delays the first chunk (an 8 KB
     // DLL: 1.16 times the wall time with it, 400 page faults more).
     const bool prepare = size >= kPreparedFrom && size <= kForkedWindow;
-    ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params), prepare ? chunk : 0);
+    ParsePool pool(data, params.parse, on_caller ? 0 : parse_workers(size, params), prepare ? chunk : 0,
+                   size >= kLargeInput ? kHeavyAtOnce : 0);
     SeamJoiner joiner(data, params.parse, sink);
     if (on_caller) {
         submit_chunks(data, size, params, chunk, true, false, pool, joiner, progress);
