@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "copied.h"
 #include "stream_writer.h"
 
 namespace quorvel::lz {
@@ -202,11 +203,7 @@ public:
         // Leaves the gate however the parse ends.
         struct Leave {
             ChunkParser &p;
-            ~Leave()
-            {
-                if (p.in_gate_)
-                    p.gate_->leave();
-            }
+            ~Leave() { p.leave_gate(); }
         } leave{*this};
         if (p_.hand_back) {
             handed_.assign(m_.end - m_.begin, 0);
@@ -224,10 +221,7 @@ public:
         // next chunk, that room would stay with each worker that once parsed one.
         if (extra_.capacity() > kHandBackKeptPerPosition * (m_.end - m_.begin))
             std::vector<HandedBack>().swap(extra_);
-        if (in_gate_) {
-            in_gate_ = false;
-            gate_->leave();
-        }
+        leave_gate();  // the heavy room is given back
         std::vector<Token> tokens = backtrack();
         take_up_later_distances(tokens);
         return tokens;
@@ -336,10 +330,8 @@ private:
                 continue;
             visiting_ = pos;
             skip_until = visit(pos, hand_back);
-            if (hand_back && gate_ && !in_gate_ && extra_.size() > heavy_entries_) {
-                gate_->enter();
-                in_gate_ = true;
-            }
+            if (hand_back && gate_ && !in_gate_ && extra_.size() > heavy_entries_)
+                enter_gate();
         }
         for (; history_filled_ < history_begin_.size(); ++history_filled_)
             history_begin_[history_filled_] = static_cast<std::uint32_t>(history_end_);
@@ -478,25 +470,7 @@ private:
 
     std::uint32_t common_length(std::size_t pos, std::uint32_t distance, std::uint32_t limit) const
     {
-        const std::uint8_t *a = data_ + pos, *b = a - distance;
-        std::uint32_t n = 0;
-        // Eight bytes at a time: the repeats of images run for hundreds of bytes.
-        while (n + 8 <= limit) {
-            std::uint64_t x, y;
-            std::memcpy(&x, a + n, 8);
-            std::memcpy(&y, b + n, 8);
-            if (x != y) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-                return n + static_cast<std::uint32_t>(__builtin_ctzll(x ^ y) / 8);
-#else
-                return n + static_cast<std::uint32_t>(__builtin_clzll(x ^ y) / 8);
-#endif
-            }
-            n += 8;
-        }
-        while (n < limit && a[n] == b[n])
-            ++n;
-        return n;
+        return static_cast<std::uint32_t>(copied_forward(data_ + pos, data_ + pos - distance, limit));
     }
 
     // Where a copy from distance d that covers [start, end) starts: back from `start` over
@@ -657,6 +631,18 @@ private:
     // less, 8 and 16 the same as 4.
     static constexpr std::size_t kPeekAhead = 4;
 
+    // Where a copy taken whole from pos ends: the next position to visit, `end`, or the
+    // next one, reached by the byte here, where a longer copy starts within kPeekAhead.
+    // Out of line: rare, and visit, which inlines its offers, grew 1 % slower with it.
+    __attribute__((noinline)) std::size_t past_whole(std::size_t pos, std::size_t end, const std::uint32_t *c,
+                                                     const Arrival *s, unsigned used, const std::uint32_t *bound)
+    {
+        if (!next_reaches_past(pos, end))
+            return end;
+        offer_one_byte(pos, c, s, used, bound);
+        return pos + 1;
+    }
+
     // Offers every token that starts at pos; returns the first position that still needs
     // a visit (past a match taken whole).
     std::size_t visit(std::size_t pos, bool hand_back)
@@ -701,16 +687,12 @@ private:
 
         // A long enough match from the cheapest arrival is taken as it is: weighing every
         // way to cut it costs time for bits that do not show at these lengths. The
-        // positions it covers are not visited.
-        // Where a longer copy starts at the next position, that position is visited too,
-        // reached by the byte here.
+        // positions it covers are not visited, unless a longer copy starts within the
+        // next kPeekAhead: then the next position is, reached by the byte here.
         if (rep_length >= p_.nice_length && rep_length >= longest_match) {
             offer(pos + rep_length, c[0] + repeat_match_bits(rep_length),
                   {s[0].rep, s[0].rep_pos, at_pos, rep_length, 0, TokenKind::RepeatMatch});
-            if (!next_reaches_past(pos, pos + rep_length))
-                return pos + rep_length;
-            offer_one_byte(pos, c, s, used, bound);
-            return pos + 1;
+            return past_whole(pos, pos + rep_length, c, s, used, bound);
         }
         if (longest_match >= p_.nice_length) {
             offer(pos + longest_match, c[0] + long_match_bits(first->distance, longest_match),
@@ -727,10 +709,7 @@ private:
                     offer(pos + length, c[k] + repeat_match_bits(length),
                           {s[k].rep, s[k].rep_pos, at_pos, length, static_cast<std::uint8_t>(k), TokenKind::RepeatMatch});
             }
-            if (!next_reaches_past(pos, pos + longest_match))
-                return pos + longest_match;
-            offer_one_byte(pos, c, s, used, bound);
-            return pos + 1;
+            return past_whole(pos, pos + longest_match, c, s, used, bound);
         }
 
         if (hand_back) {
@@ -1411,16 +1390,14 @@ private:
         // length: a match there sets d a few bytes sooner, in place of the closer
         // distances that took those bytes in the first pass. The match lists seldom have d
         // there, since a closer distance copies as many bytes. Over the corpus and 34 other
-        // files 112 bytes less, none larger (dmloader.dll 8, m1m.bin 12, msvcrt.dll 24; from
-        // 1 MB on it is left out, copy_starts),
-        // for 1.005 to 1.034 times the instructions (wizard-llama.bmp 1.024, riched20 1.026,
-        // iprop.dll 1.034); handing back only copies that start at most 4 bytes sooner
-        // saved 10 bytes less for 1.022.
+        // files 112 bytes less, none larger (dmloader.dll 8, m1m.bin 12, msvcrt.dll 24;
+        // from 1 MB on it is left out: copy_starts), for 1.005 to 1.034 times the
+        // instructions (wizard-llama.bmp 1.024, riched20 1.026, iprop.dll 1.034); handing
+        // back only copies that start at most 4 bytes sooner saved 10 bytes less for 1.022.
         // The same copy from the next kShiftedStarts positions too, ending where it ends:
         // the token before may take its first bytes, and one byte less can save a length
-        // bit or two here (wizard-llama.bmp: 32 bytes from 1,512 instead of 33, the match
-        // before one longer; 2: 4 bytes less over the corpus and 34 other files, all: 2
-        // more).
+        // bit or two (wizard-llama.bmp: 32 bytes from 1,512 instead of 33, the match before
+        // one longer; 2: 4 bytes less over the corpus and 34 other files, all: 2 more).
         // Copies that reach the nice length are left to extend_back, which hands them back
         // whole from their start: a distance is kept once per position, at the shortest
         // length handed to it, and this one, cut at the nice length, would replace that.
@@ -1699,10 +1676,24 @@ private:
     static constexpr unsigned kBeforeSeenBits = 10;
     std::array<std::uint64_t, std::size_t{1} << kBeforeSeenBits> before_seen_{};
     bool repeat_credit_ = false;  // the pass that makes the parse (outweighed)
-    // The copy that extend_back handed back last: its distance and where it ends.
+    // The pool's gate for heavy chunks, whether this parse passed it, and from how many
+    // handed-back distances it must.
     HeavyGate *gate_ = nullptr;
     bool in_gate_ = false;
     std::size_t heavy_entries_ = 0;
+    void enter_gate()
+    {
+        gate_->enter();
+        in_gate_ = true;
+    }
+    void leave_gate()
+    {
+        if (in_gate_) {
+            in_gate_ = false;
+            gate_->leave();
+        }
+    }
+    // The copy that extend_back handed back last: its distance and where it ends.
     std::uint32_t extended_distance_ = 0;
     std::size_t extended_end_ = 0;
     // The closest copy that find_longer_copy looked behind last (its distance and end),

@@ -81,9 +81,6 @@ struct HandedBack {
     std::uint32_t full_only : 1;
 };
 
-// Working memory of the parse, kept by a worker from one chunk to the next so that each
-// chunk does not fault in fresh pages. The costs of a position's arrivals lie apart from
-// the rest, in one cache line, since most offers are turned away on the costs alone.
 // Lets only so many parses at once hand back more distances than a worker's plan counts:
 // the few heavy chunks of a DLL hand back ten times the average, and several at once
 // took an input past the memory bound. A parse that would waits for one of the others to
@@ -112,6 +109,9 @@ private:
     unsigned free_;
 };
 
+// Working memory of the parse, kept by a worker from one chunk to the next so that each
+// chunk does not fault in fresh pages. The costs of a position's arrivals lie apart from
+// the rest, in one cache line, since most offers are turned away on the costs alone.
 struct ParseScratch {
     // The pool's gate for heavy chunks (null: none).
     HeavyGate *heavy_gate = nullptr;

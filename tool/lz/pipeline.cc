@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "copied.h"
 #include "match_finder.h"
 #include "parse_pool.h"
 #include "seams.h"
@@ -78,38 +79,6 @@ constexpr unsigned kBorderCandidates = 1024;
 constexpr std::size_t kBorderBudget = 16;
 constexpr unsigned kBorderFilterBits = 16;
 constexpr std::uint64_t kBorderHashBase = 0x100000001B3ull;
-
-// How many bytes from `at` on, up to `stop`, the distance d copies; eight at a time.
-std::size_t same_forward(const std::uint8_t *data, std::size_t at, std::size_t d, std::size_t stop)
-{
-    std::size_t n = 0;
-    for (; at + n + 8 <= stop; n += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, data + at + n, 8);
-        std::memcpy(&y, data + at + n - d, 8);
-        if (x != y)
-            return n + static_cast<std::size_t>(__builtin_ctzll(x ^ y) / 8);
-    }
-    while (at + n < stop && data[at + n] == data[at + n - d])
-        ++n;
-    return n;
-}
-
-// How many bytes before `at`, down to `floor`, the distance d copies; eight at a time.
-std::size_t same_backward(const std::uint8_t *data, std::size_t at, std::size_t d, std::size_t floor)
-{
-    std::size_t n = 0;
-    for (; at - n >= floor + 8; n += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, data + at - n - 8, 8);
-        std::memcpy(&y, data + at - n - 8 - d, 8);
-        if (x != y)
-            return n + static_cast<std::size_t>(__builtin_clzll(x ^ y) / 8);
-    }
-    while (at - n > floor && data[at - n - 1] == data[at - n - 1 - d])
-        ++n;
-    return n;
-}
 
 }  // namespace
 
@@ -190,14 +159,15 @@ std::vector<std::size_t> chunk_ends(const std::uint8_t *data, std::size_t from, 
             // byte past it means too long to move the border to its end), back to the
             // previous border.
             const std::size_t stop = std::min(block_end, b + reach + 1);
-            const std::size_t e = pr.key + kBorderKey + same_forward(data, pr.key + kBorderKey, d, stop);
+            const std::size_t from_end = pr.key + kBorderKey;
+            const std::size_t e = from_end + copied_forward(data + from_end, data + from_end - d, stop - from_end);
             pr.compared += e - pr.key;
             if (e > b + reach)
                 continue;
             const std::size_t floor = std::max(pr.border == 0 ? block : ends[pr.border - 1], from + d);
             if (e - floor <= pr.best_length)
                 continue;
-            const std::size_t s = pr.key - same_backward(data, pr.key, d, floor);
+            const std::size_t s = pr.key - copied_backward(data + pr.key, data + pr.key - d, pr.key - floor);
             pr.compared += pr.key - s;
             if (e - s > pr.best_length)
                 pr.best_length = e - s, pr.best_end = e;
